@@ -1,0 +1,58 @@
+#include "model/GrowArray.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+// Small arrays start with a few kilobytes of storage and grow with their elements, so that a
+// record with 1024-unit texts does not reserve 100 slots of 2 KB up front.
+constexpr int64_t kInitialStorageBytes = 4096;
+
+void GrowStorage(GrowArray* array, int64_t neededBytes) {
+  if (neededBytes <= array->reservedBytes) return;
+  int64_t reserved = array->reservedBytes > 0 ? array->reservedBytes : kInitialStorageBytes;
+  while (reserved < neededBytes) reserved += reserved / 2 + array->elementSize;
+  void* grown = std::realloc(array->data, static_cast<size_t>(reserved));
+  if (grown == nullptr) throw std::bad_alloc();
+  array->data = static_cast<unsigned char*>(grown);
+  std::memset(array->data + array->reservedBytes, 0,
+              static_cast<size_t>(reserved - array->reservedBytes));
+  array->reservedBytes = reserved;
+}
+
+}  // namespace
+
+GrowArray* GrowArrayCreate(int64_t elementSize) {
+  auto* array = static_cast<GrowArray*>(std::calloc(1, sizeof(GrowArray)));
+  if (array == nullptr) throw std::bad_alloc();
+  array->elementSize = elementSize > 0 ? elementSize : 1;
+  array->capacity = kGrowArrayInitialCapacity;
+  return array;
+}
+
+void GrowArrayAppend(GrowArray* array, const void* element) {
+  if (array->count >= array->capacity - 1) array->capacity += kGrowArrayGrowthStep;
+  int64_t offset = array->count * array->elementSize;
+  // One slot past the last element is always present, as the logical capacity promises.
+  GrowStorage(array, offset + 2 * array->elementSize);
+  std::memcpy(array->data + offset, element, static_cast<size_t>(array->elementSize));
+  ++array->count;
+}
+
+void* GrowArrayAt(const GrowArray* array, int64_t i) {
+  if (array == nullptr || i < 0 || i >= array->count) return nullptr;
+  return array->data + i * array->elementSize;
+}
+
+void GrowArrayReserve(GrowArray* array, int64_t additional) {
+  if (additional <= 0) return;
+  GrowStorage(array, (array->count + additional + 1) * array->elementSize);
+}
+
+void GrowArrayDestroy(GrowArray* array) {
+  if (array == nullptr) return;
+  std::free(array->data);
+  std::free(array);
+}
