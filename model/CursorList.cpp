@@ -102,9 +102,18 @@ void* CursorListRemoveAt(CursorList* list, int32_t position) {
 
 bool CursorListClear(CursorList* list) {
   if (list == nullptr || list->count <= 0) return false;
-  while (list->count > 0) CursorListRemoveAt(list, 1);
+  // Removing the head repeatedly ends in this state; freeing the nodes in one walk gets there
+  // without stepping the cursor back and forth.
+  CursorListNode* node = list->head;
+  while (node != nullptr) {
+    CursorListNode* next = node->next;
+    delete node;
+    node = next;
+  }
   list->head = nullptr;
+  list->tail = nullptr;
   list->cursor = nullptr;
   list->cursorPos = 0;
+  list->count = 0;
   return true;
 }

@@ -6,13 +6,17 @@
 
 namespace {
 
-// Small arrays start with a few kilobytes of storage and grow with their elements, so that a
-// record with 1024-unit texts does not reserve 100 slots of 2 KB up front.
+// Storage starts at 16 elements (at most 4 KB) and grows with its elements, so that a record
+// with 1024-unit texts does not reserve 100 slots of 2 KB up front, and the many one-element
+// arrays of a model (a bone's children) stay small.
 constexpr int64_t kInitialStorageBytes = 4096;
+constexpr int64_t kInitialStorageElements = 16;
 
 void GrowStorage(GrowArray* array, int64_t neededBytes) {
   if (neededBytes <= array->reservedBytes) return;
-  int64_t reserved = array->reservedBytes > 0 ? array->reservedBytes : kInitialStorageBytes;
+  int64_t initial = array->elementSize * kInitialStorageElements;
+  if (initial > kInitialStorageBytes) initial = kInitialStorageBytes;
+  int64_t reserved = array->reservedBytes > 0 ? array->reservedBytes : initial;
   while (reserved < neededBytes) reserved += reserved / 2 + array->elementSize;
   void* grown = std::realloc(array->data, static_cast<size_t>(reserved));
   if (grown == nullptr) throw std::bad_alloc();
@@ -35,8 +39,19 @@ GrowArray* GrowArrayCreate(int64_t elementSize) {
 void GrowArrayAppend(GrowArray* array, const void* element) {
   if (array->count >= array->capacity - 1) array->capacity += kGrowArrayGrowthStep;
   int64_t offset = array->count * array->elementSize;
+  int64_t needed = offset + 2 * array->elementSize;
+  if (needed > array->reservedBytes) {
+    // The element may live inside this array's own storage, which the growth moves.
+    const auto* source = static_cast<const unsigned char*>(element);
+    if (array->data != nullptr && source >= array->data && source < array->data + array->reservedBytes) {
+      int64_t sourceOffset = source - array->data;
+      GrowStorage(array, needed);
+      element = array->data + sourceOffset;
+    } else {
+      GrowStorage(array, needed);
+    }
+  }
   // One slot past the last element is always present, as the logical capacity promises.
-  GrowStorage(array, offset + 2 * array->elementSize);
   std::memcpy(array->data + offset, element, static_cast<size_t>(array->elementSize));
   ++array->count;
 }
@@ -48,7 +63,10 @@ void* GrowArrayAt(const GrowArray* array, int64_t i) {
 
 void GrowArrayReserve(GrowArray* array, int64_t additional) {
   if (additional <= 0) return;
-  GrowStorage(array, (array->count + additional + 1) * array->elementSize);
+  // A request whose size does not fit in 64 bits is only a hint, and is dropped.
+  int64_t slots = array->count + 1;
+  if (additional > (INT64_MAX / array->elementSize) - slots) return;
+  GrowStorage(array, (slots + additional) * array->elementSize);
 }
 
 void GrowArrayDestroy(GrowArray* array) {

@@ -1,6 +1,7 @@
 // ImportCollada: reads a COLLADA document into an empty ModelData.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 #include "model/ModelData.h"
@@ -10,3 +11,8 @@
 // the document cannot be opened or parsed; what a damaged document lacks is skipped and reported
 // to `warnings` when given.
 bool ImportCollada(ModelData* model, std::u16string_view path, WarningSink* warnings = nullptr);
+
+// The same import from a document already in memory; `path` gives the model's identity and
+// directory only and is not opened.
+bool ImportColladaFromMemory(ModelData* model, std::u16string_view path, const void* data,
+                             std::size_t size, WarningSink* warnings = nullptr);

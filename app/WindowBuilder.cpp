@@ -1,0 +1,166 @@
+// The start-up builder; see WindowBuilder.h.
+#include "app/WindowBuilder.h"
+
+#include <QImage>
+
+#include "app/MainWindow.h"
+#include "app/StandInPanes.h"
+#include "controls/Controls.h"
+#include "fieldview/core/RandomGenerator.h"
+#include "panels/ModelTreeWindow.h"
+#include "panels/ModelViewerWindow.h"
+#include "platform/qt/MissingTexture.h"
+#include "platform/qt/QtGlue.h"
+
+namespace {
+constexpr Argb kWriteFileFill{255, 250, 180, 80};
+constexpr Argb kWriteFileText{255, 100, 80, 80};
+constexpr Argb kListButtonFill{255, 120, 100, 100};
+constexpr Argb kListButtonText{255, 200, 180, 180};
+}  // namespace
+
+bool BuildWindows(AppContext* a, const BuildOptions& options) {
+  const int32_t w = a->windowWidth;
+  const int32_t h = a->windowHeight;
+  const int32_t t = a->titleBarHeight;
+  const MainLayout l = ComputeLayout(w, h, h, t);
+
+  // 1. The main window.
+  auto* main = new CMainWindow(a);
+  a->mainWindow = main;
+  a->shell = main;
+  // 2. Column widths; 3. the font family.
+  a->leftColumnWidth = kLeftColumnWidth;
+  a->rightColumnWidth = kRightColumnWidth;
+  a->fontFamily = kToolFontFamily;
+
+  // 4. The model tree, which lists ./model at once.
+  a->modelTreeRect = l.modelTree;
+  auto* tree = new CModelTreeWindow;
+  a->modelTreePane = tree;
+  tree->Create(main, l.modelTree.x, l.modelTree.y, l.modelTree.width, l.modelTree.height);
+  tree->repaint();
+
+  // 5. The preview with its device, camera and render thread.
+  a->modelViewerRect = l.modelViewer;
+  auto* viewer = new CModelViewerWindow;
+  a->modelViewerPane = viewer;
+  viewer->Create(main, l.modelViewer.x, l.modelViewer.y, l.modelViewer.width,
+                 l.modelViewer.height, options.shaderDirectory);
+  viewer->SetTextureFailureHandler(ShowMissingTextureMessage);
+
+  // 6. The three check boxes; the grid starts checked.
+  CCheckBox** boxes[3] = {&a->gridCheckBox, &a->skeletonViewCheckBox, &a->colliderCheckBox};
+  const LayoutRect boxRects[3] = {l.gridCheckBox, l.skeletonViewCheckBox, l.colliderCheckBox};
+  LayoutRect* storedRects[3] = {&a->gridCheckBoxRect, &a->skeletonViewCheckBoxRect,
+                                &a->colliderCheckBoxRect};
+  for (int i = 0; i < 3; ++i) {
+    auto* box = new CCheckBox;
+    *boxes[i] = box;
+    *storedRects[i] = boxRects[i];
+    box->Create(main, boxRects[i].x, boxRects[i].y, boxRects[i].width, boxRects[i].height);
+    box->LoadImages(u"./pict/CheckBoxUnChecked.png", u"./pict/CheckBoxChecked.png");
+  }
+  a->gridCheckBox->SetChecked(true);
+
+  // 7. The info pane.
+  a->infoRect = l.info;
+  StandInInfoPane* info = CreateInfoPane();
+  a->infoPane = info;
+  info->Create(main, l.info.x, l.info.y, l.info.width, l.info.height);
+
+  // 8. The six numeric fields: all constructed, then created scale X, Y, Z, rotation X, Y, Z.
+  for (int i = 0; i < 3; ++i) {
+    a->randomScaleEdit[i] = new CEditWindow;
+    a->randomRotationEdit[i] = new CEditWindow;
+  }
+  for (int i = 0; i < 3; ++i) {
+    a->randomScaleEditPos[i] = l.randomScaleEdit[i];
+    a->randomScaleEdit[i]->Create(main, l.randomScaleEdit[i].x, l.randomScaleEdit[i].y);
+  }
+  for (int i = 0; i < 3; ++i) {
+    a->randomRotationEditPos[i] = l.randomRotationEdit[i];
+    a->randomRotationEdit[i]->Create(main, l.randomRotationEdit[i].x, l.randomRotationEdit[i].y);
+  }
+
+  // 9. The write-file button.
+  a->writeFileButtonRect = l.writeFileButton;
+  auto* writeFile = new CButtonWriteFile;
+  a->writeFileButton = writeFile;
+  writeFile->fillColor = kWriteFileFill;
+  writeFile->textColor = kWriteFileText;
+  writeFile->SetLabel(u"配置リストをファイルに書き出し");
+  writeFile->Create(main, l.writeFileButton.x, l.writeFileButton.y, l.writeFileButton.width,
+                    l.writeFileButton.height);
+
+  // 10. The field view: its generator seeded with 1234, its window at the creation rectangle,
+  // its camera's aspect ratio from the screen until the first layout pass.
+  FieldViewInterface* field = CreateFieldView();
+  field->SeedRandom(kRandomStartSeed);
+  a->fieldView = field;
+  const LayoutRect fieldRect = InitialFieldViewRect(MetricsOf(*a));
+  field->Create(main, fieldRect.x, fieldRect.y, fieldRect.width, fieldRect.height);
+  field->SetAspectRatio(static_cast<float>(a->screenWidth - 600) /
+                        static_cast<float>(a->screenHeight));
+
+  // 11. The placement list; 12. its toggle and delete buttons.
+  a->placementListRect = l.placementList;
+  StandInPlacementList* list = CreatePlacementList();
+  a->placementListPane = list;
+  list->Create(main, l.placementList.x, l.placementList.y, l.placementList.width,
+               l.placementList.height);
+  a->copyButtonRect = l.copyButton;
+  auto* copy = new CButtonCopy;
+  a->copyButton = copy;
+  copy->fillColor = kListButtonFill;
+  copy->textColor = kListButtonText;
+  copy->SetLabel(kPlaceOriginalLabel);
+  copy->Create(main, l.copyButton.x, l.copyButton.y, l.copyButton.width, l.copyButton.height);
+  a->deleteButtonRect = l.deleteButton;
+  auto* remove = new CButtonDelete;
+  a->deleteButton = remove;
+  remove->fillColor = kListButtonFill;
+  remove->textColor = kListButtonText;
+  remove->SetLabel(u"  リストから削除    ");
+  remove->Create(main, l.deleteButton.x, l.deleteButton.y, l.deleteButton.width,
+                 l.deleteButton.height);
+
+  // 13. The main window's screen-sized back buffer.
+  a->backBufferWidth = a->screenWidth;
+  a->backBufferHeight = a->screenHeight;
+  a->backBuffer = new QImage(MakeOffscreenImage(a->screenWidth, a->screenHeight, a->dpiScale));
+
+  // 14. The title buttons: close, maximise/restore, minimise, right to left.
+  struct TitleButton {
+    CCustomButton* button;
+    LayoutRect rect;
+    const char16_t* normal;
+    const char16_t* pressed;
+  };
+  auto* close = new CButtonClose;
+  auto* maximize = new CButtonMaximize;
+  auto* minimize = new CButtonMinimize;
+  a->closeButton = close;
+  a->maximizeButton = maximize;
+  a->minimizeButton = minimize;
+  const TitleButton titleButtons[3] = {
+      {close, l.closeButton, u"./pict/ButtonClose.png", u"./pict/ButtonCloseDown.png"},
+      {maximize, l.maximizeButton, u"./pict/ButtonSize.png", u"./pict/ButtonSizeDown.png"},
+      {minimize, l.minimizeButton, u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png"},
+  };
+  for (const TitleButton& b : titleButtons) {
+    b.button->Create(main, b.rect.x, b.rect.y, b.rect.width, b.rect.height);
+    b.button->LoadImages(b.normal, b.pressed);
+  }
+
+  // 15, 16. The walking character and the low-detail field; 17. the field view starts.
+  field->LoadStartModels();
+  field->Start();
+
+  // 18. Showing the window runs the first (restored) layout pass; 19. the title timer.
+  main->show();
+  main->StartTitleTimer();
+  // 20.
+  main->repaint();
+  return true;
+}

@@ -1,0 +1,79 @@
+// What the shell and the controls need of the panes that are not part of the shell: the field
+// view, the info pane and the placement list, and of the main window itself. The panes
+// implement these; nothing here includes Qt (widgets are only forward-declared).
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+class QWidget;
+
+// The main window's actions, called by the title buttons.
+class AppShell {
+ public:
+  virtual ~AppShell() = default;
+  // The close sequence: stops and joins every worker thread, then ends the message loop with
+  // exit status 1. Runs once; later calls do nothing.
+  virtual void Close() = 0;
+  virtual void Minimize() = 0;
+  // Maximised when not, restored when maximised; flips `maximized`.
+  virtual void ToggleMaximize() = 0;
+};
+
+// The 3D field view.
+class FieldViewInterface {
+ public:
+  virtual ~FieldViewInterface() = default;
+  // Creates the view's window (not yet shown) as a child of `parent` at the rectangle.
+  virtual bool Create(QWidget* parent, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+  virtual QWidget* Window() = 0;
+  // The layout pass: the client size, and the camera's aspect ratio.
+  virtual void SetClientSize(int32_t width, int32_t height) = 0;
+  virtual void SetAspectRatio(float aspectRatio) = 0;
+  // Seeds the generator the random scale and rotation of a placement draw from.
+  virtual void SeedRandom(uint32_t seed) = 0;
+  // The keyboard feed of the view's device: DirectInput key codes, and all keys up.
+  virtual void FeedKey(int32_t code, bool down) = 0;
+  virtual void ClearKeys() = 0;
+  // The two models that exist from the start: the walking character and the low-detail field.
+  virtual void LoadStartModels() = 0;
+  // Starts the frame thread and the loader timer.
+  virtual void Start() = 0;
+  // Raises stopRequested; the frame thread and the timer leave their loops.
+  virtual void RequestStop() = 0;
+  // Waits until every thread the view started has ended.
+  virtual void Join() = 0;
+  // The measured frame rate shown in the title.
+  virtual double FramesPerSecond() const = 0;
+  // Loads the view's own copy of a model the preview took over and switches to placing it.
+  // Called from the preview's render thread; false while an earlier model is still pending.
+  virtual bool OfferCursorModel(std::u16string_view path) = 0;
+  // Flips place-as-copy; returns the new setting (0 original, 1 copy).
+  virtual int32_t TogglePlaceAsCopy() = 0;
+  // Requests removal of the placed model in list row `row` (1-based). False when a removal is
+  // still pending or the row names no placed model.
+  virtual bool RequestRemoval(int32_t row) = 0;
+  // Writes the placement list to the placement grid files.
+  virtual bool WritePlacementFiles() = 0;
+};
+
+// The info pane: the current mode's key help and the selected model's transform.
+class InfoPaneInterface {
+ public:
+  virtual ~InfoPaneInterface() = default;
+  virtual QWidget* Window() = 0;
+  virtual void SetSize(int32_t width, int32_t height) = 0;
+};
+
+// The list of placed models.
+class PlacementListInterface {
+ public:
+  virtual ~PlacementListInterface() = default;
+  virtual QWidget* Window() = 0;
+  virtual void SetHeight(int32_t height) = 0;
+  // The selected row, 1-based; 0 when none.
+  virtual int32_t SelectedRow() const = 0;
+  // The page shown and the last page, both counted from 0.
+  virtual int32_t CurrentPage() const = 0;
+  virtual int32_t LastPage() const = 0;
+};

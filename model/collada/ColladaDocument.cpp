@@ -1,0 +1,326 @@
+// Element selection, texts and number conversions shared by the COLLADA readers.
+#include "model/collada/ColladaDocument.h"
+
+#include <fast_float/fast_float.h>
+
+#include <cstring>
+#include <system_error>
+#include <algorithm>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "platform/Numbers.h"
+#include "platform/TextEncoding.h"
+
+namespace collada {
+
+namespace {
+
+bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view Trim(std::string_view text) {
+  std::size_t begin = 0;
+  std::size_t end = text.size();
+  while (begin < end && IsXmlSpace(text[begin])) ++begin;
+  while (end > begin && IsXmlSpace(text[end - 1])) --end;
+  return text.substr(begin, end - begin);
+}
+
+bool IsText(pugi::xml_node node) {
+  return node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata;
+}
+
+}  // namespace
+
+std::string_view LocalName(pugi::xml_node node) {
+  std::string_view name = node.name();
+  std::size_t colon = name.rfind(':');
+  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+}
+
+bool IsElement(pugi::xml_node node, std::string_view name) {
+  return node.type() == pugi::node_element && LocalName(node) == name;
+}
+
+bool Matches(pugi::xml_node node, const Step& step) {
+  if (!IsElement(node, step.name)) return false;
+  if (step.attribute.empty()) return true;
+  for (pugi::xml_attribute attribute = node.first_attribute(); attribute;
+       attribute = attribute.next_attribute()) {
+    if (step.attribute == attribute.name()) return step.value == attribute.value();
+  }
+  return false;
+}
+
+pugi::xml_node FirstChild(pugi::xml_node parent, const Step& step) {
+  for (pugi::xml_node child = parent.first_child(); child; child = child.next_sibling()) {
+    if (Matches(child, step)) return child;
+  }
+  return {};
+}
+
+pugi::xml_node NextSibling(pugi::xml_node node, const Step& step) {
+  for (pugi::xml_node next = node.next_sibling(); next; next = next.next_sibling()) {
+    if (Matches(next, step)) return next;
+  }
+  return {};
+}
+
+pugi::xml_node FirstAtPath(pugi::xml_node context, std::initializer_list<Step> steps) {
+  pugi::xml_node found;
+  ForEachAtPath(context, steps, [&](pugi::xml_node node) {
+    if (!found) found = node;
+  });
+  return found;
+}
+
+bool Attribute(pugi::xml_node node, const char* name, std::string_view* value) {
+  pugi::xml_attribute attribute = node.attribute(name);
+  if (!attribute) return false;
+  *value = attribute.value();
+  return true;
+}
+
+bool IntAttribute(pugi::xml_node node, const char* name, int32_t* value) {
+  std::string_view text;
+  if (!Attribute(node, name, &text)) return false;
+  *value = CAtoi(text);
+  return true;
+}
+
+std::string_view TextOf(pugi::xml_node node, std::string* scratch) {
+  // The common case, one text child, is returned in place: number texts can be megabytes long.
+  pugi::xml_node first = node.first_child();
+  if (first && IsText(first) && !first.next_sibling()) return Trim(first.value());
+  scratch->clear();
+  // Text of every descendant in document order, walked without recursion.
+  pugi::xml_node current = node.first_child();
+  while (current) {
+    if (IsText(current)) scratch->append(current.value());
+    if (current.type() == pugi::node_element && current.first_child()) {
+      current = current.first_child();
+      continue;
+    }
+    while (current && current != node && !current.next_sibling()) current = current.parent();
+    if (!current || current == node) break;
+    current = current.next_sibling();
+  }
+  return Trim(*scratch);
+}
+
+std::string_view DropFirst(std::string_view reference) {
+  return reference.empty() ? reference : reference.substr(1);
+}
+
+std::size_t CutLength(int64_t count, int64_t factor) {
+  if (count <= 0 || factor <= 0) return 0;
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max() / 2;
+  if (count > kMax / kCharsPerValue / factor) return static_cast<std::size_t>(kMax);
+  return static_cast<std::size_t>(count * factor * kCharsPerValue - 1);
+}
+
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// atof of one token. Plain decimal numbers, "inf" and "nan" go straight to fast_float, which
+// CAtof also uses for them, so the results are the same; tokens that start with a blank or "+",
+// and hexadecimal ones, take the general conversion.
+inline float ScanFloat(const char*& p, const char* end) {
+  const char* start = p;
+  char c = *p;
+  const char* q = c == '-' ? p + 1 : p;
+  bool general = IsCBlank(static_cast<unsigned char>(c)) || c == '+' ||
+                 (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X'));
+  float value = 0;
+  if (!general) {
+    double parsed = 0;
+    auto result = fast_float::from_chars(p, end, parsed);
+    if (result.ec == std::errc()) {
+      value = static_cast<float>(parsed);
+      p = result.ptr;
+    }
+  }
+  while (p < end && *p != ' ') ++p;
+  if (general) value = CAtofFloat(std::string_view(start, static_cast<std::size_t>(p - start)));
+  return value;
+}
+
+// atoi of one token: up to nine digits with an optional "-" are converted here; longer or
+// unusual tokens take the general conversion (which wraps as the C run-time does).
+inline int32_t ScanInt(const char*& p, const char* end) {
+  const char* start = p;
+  bool negative = *p == '-';
+  if (negative) ++p;
+  const char* digits = p;
+  int32_t value = 0;
+  while (p < end && p - digits < 9 && IsDigit(*p)) value = value * 10 + (*p++ - '0');
+  if (p > digits && (p == end || *p == ' ')) return negative ? -value : value;
+  while (p < end && *p != ' ') ++p;
+  return CAtoi(std::string_view(start, static_cast<std::size_t>(p - start)));
+}
+
+template <class T, T (*Scan)(const char*&, const char*)>
+std::size_t ConvertTokens(std::string_view text, std::size_t* position, T* out, std::size_t max) {
+  const char* p = text.data() + *position;
+  const char* end = text.data() + text.size();
+  std::size_t n = 0;
+  while (n < max) {
+    while (p < end && *p == ' ') ++p;
+    if (p == end) break;
+    out[n++] = Scan(p, end);
+  }
+  *position = static_cast<std::size_t>(p - text.data());
+  return n;
+}
+
+}  // namespace
+
+float ToFloat(std::string_view token) { return CAtofFloat(token); }
+int32_t ToInt(std::string_view token) { return CAtoi(token); }
+
+std::size_t ConvertFloats(std::string_view text, std::size_t* position, float* out, std::size_t max) {
+  return ConvertTokens<float, ScanFloat>(text, position, out, max);
+}
+
+std::size_t ConvertInts(std::string_view text, std::size_t* position, int32_t* out, std::size_t max) {
+  return ConvertTokens<int32_t, ScanInt>(text, position, out, max);
+}
+
+namespace {
+
+// Texts shorter than this are converted on the calling thread.
+constexpr std::size_t kParallelTextBytes = 256 * 1024;
+
+// A token starts at every non-space that follows a space (or the start); written without a
+// carried state so that the compiler can vectorise it.
+std::size_t CountTokens(const char* p, const char* end) {
+  if (p >= end) return 0;
+  std::size_t count = *p != ' ';
+  const std::size_t n = static_cast<std::size_t>(end - p);
+  for (std::size_t i = 1; i < n; ++i) count += static_cast<std::size_t>((p[i] != ' ') & (p[i - 1] == ' '));
+  return count;
+}
+
+template <class T, T (*Scan)(const char*&, const char*)>
+int64_t ConvertAll(std::string_view text, int64_t limit, const std::function<T*(int64_t)>& room) {
+  if (limit == 0 || text.empty()) return 0;
+  int chunks = static_cast<int>(std::min<std::size_t>(kMaxThreads, text.size() / kParallelTextBytes + 1));
+  // Chunk k is [bounds[k], bounds[k + 1]); every bound but the ends falls on a space.
+  std::vector<std::size_t> bounds(static_cast<std::size_t>(chunks) + 1, text.size());
+  bounds[0] = 0;
+  for (int k = 1; k < chunks; ++k) {
+    std::size_t at = std::max(bounds[static_cast<std::size_t>(k) - 1], text.size() / static_cast<std::size_t>(chunks) * static_cast<std::size_t>(k));
+    while (at < text.size() && text[at] != ' ') ++at;
+    bounds[static_cast<std::size_t>(k)] = at;
+  }
+  std::vector<int64_t> counts(static_cast<std::size_t>(chunks), 0);
+  ParallelFor(chunks, [&](int k) {
+    counts[static_cast<std::size_t>(k)] = static_cast<int64_t>(
+        CountTokens(text.data() + bounds[static_cast<std::size_t>(k)], text.data() + bounds[static_cast<std::size_t>(k) + 1]));
+  });
+  std::vector<int64_t> offsets(static_cast<std::size_t>(chunks) + 1, 0);
+  for (int k = 0; k < chunks; ++k) offsets[static_cast<std::size_t>(k) + 1] = offsets[static_cast<std::size_t>(k)] + counts[static_cast<std::size_t>(k)];
+  int64_t total = offsets.back();
+  if (limit >= 0 && total > limit) total = limit;
+  if (total == 0) return 0;
+  T* out = room(total);
+  ParallelFor(chunks, [&](int k) {
+    std::size_t index = static_cast<std::size_t>(k);
+    int64_t first = offsets[index];
+    if (first >= total) return;
+    std::size_t want = static_cast<std::size_t>(std::min(offsets[index + 1], total) - first);
+    std::string_view piece = text.substr(0, bounds[index + 1]);
+    std::size_t position = bounds[index];
+    ConvertTokens<T, Scan>(piece, &position, out + first, want);
+  });
+  return total;
+}
+
+}  // namespace
+
+int64_t ConvertAllFloats(std::string_view text, int64_t limit, const std::function<float*(int64_t)>& room) {
+  return ConvertAll<float, ScanFloat>(text, limit, room);
+}
+
+int64_t ConvertAllInts(std::string_view text, int64_t limit, const std::function<int32_t*(int64_t)>& room) {
+  return ConvertAll<int32_t, ScanInt>(text, limit, room);
+}
+
+void ParallelFor(int n, const std::function<void(int)>& task) {
+  if (n <= 1) {
+    if (n == 1) task(0);
+    return;
+  }
+  std::vector<std::thread> threads;
+  int next = 1;
+  // Task 0 runs here; the rest on their own threads, or here when a thread cannot be started.
+  for (; next < n && next < kMaxThreads; ++next) {
+    try {
+      threads.emplace_back(task, next);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  task(0);
+  for (int k = next; k < n; ++k) task(k);
+  for (std::thread& thread : threads) thread.join();
+}
+
+int64_t ReadFloatArray(pugi::xml_node floatArray, int32_t count, int64_t limit,
+                       const std::function<float*(int64_t)>& room, std::string* scratch) {
+  return ConvertAllFloats(Cut(TextOf(floatArray, scratch), CutLength(count)), limit, room);
+}
+
+void* AppendZeroed(GrowArray* array, int64_t n) {
+  if (n <= 0) return nullptr;
+  GrowArrayReserve(array, n);
+  void* first = array->data + array->count * array->elementSize;
+  array->count += n;
+  while (array->capacity <= array->count) array->capacity += kGrowArrayGrowthStep;
+  return first;
+}
+
+void AppendMany(GrowArray* array, const void* elements, int64_t n) {
+  if (n <= 0) return;
+  GrowArrayReserve(array, n);
+  std::memcpy(array->data + array->count * array->elementSize, elements, static_cast<std::size_t>(n * array->elementSize));
+  array->count += n;
+  // One append at a time adds 100 to the capacity whenever it finds count >= capacity - 1.
+  while (array->capacity <= array->count) array->capacity += kGrowArrayGrowthStep;
+}
+
+int ReadMatrix(std::string_view text, Matrix16* matrix) {
+  std::memset(matrix, 0, sizeof(*matrix));
+  int read = 0;
+  ForEachFloat(text, 16, [&](float value) { matrix->m[read++] = value; });
+  return read;
+}
+
+std::u16string ToUtf16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
+
+void AssignText(Text1024* target, std::string_view utf8) {
+  // Record texts hold 1023 units, so longer names need not be converted in full.
+  constexpr std::size_t kMaxBytes = 4 * 1024;
+  if (utf8.size() > kMaxBytes) utf8 = utf8.substr(0, kMaxBytes);
+  target->Assign(Utf8ToUtf16(utf8));
+}
+
+void Warn(const ColladaDocument& document, const std::string& message) {
+  ::Warn(document.warnings, "collada: " + message);
+}
+
+std::string Quote(std::string_view text) {
+  constexpr std::size_t kMaxShown = 64;
+  std::string shown = "\"";
+  for (std::size_t i = 0; i < text.size() && i < kMaxShown; ++i) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    shown += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  }
+  if (text.size() > kMaxShown) shown += "...";
+  shown += '"';
+  return shown;
+}
+
+}  // namespace collada

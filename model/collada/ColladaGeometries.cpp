@@ -1,0 +1,294 @@
+// ReadColladaGeometries: one geometry per mesh of the geometry library, with one float array per
+// value source and one primitive list per "polylist" (or, when a mesh has none, per "triangles").
+// Cost: one pass over each value text. Polylists whose polygons have more than three corners are
+// fan-triangulated (corner 0, k, k + 1) so that every list is a triangle list; triangles are kept
+// as written. After reading, every index is checked against the tuples of the array it selects,
+// and a triangle that would read outside an array is dropped with a warning.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "model/collada/ColladaDocument.h"
+
+using namespace collada;
+
+namespace {
+
+using ArrayIndex = std::unordered_map<std::u16string, FloatArray*>;
+
+// Records under construction are released when an allocation fails half-way.
+template <class T, void (*Release)(T*)>
+struct Owned {
+  T* record;
+  ~Owned() { Release(record); }
+  T* Take() {
+    T* taken = record;
+    record = nullptr;
+    return taken;
+  }
+};
+
+FloatArray* ReadSource(const ColladaDocument& document, pugi::xml_node source, std::string_view vid,
+                       std::string_view pos, std::string_view geometryId, std::string* scratch) {
+  std::string_view id;
+  if (!Attribute(source, "id", &id)) {
+    Warn(document, "a source without \"id\" in geometry " + Quote(geometryId) + " was skipped");
+    return nullptr;
+  }
+  pugi::xml_node floats = FirstChild(source, {"float_array"});
+  int32_t count = 0;
+  if (!floats || !IntAttribute(floats, "count", &count)) {
+    Warn(document, "source " + Quote(id) + " has no \"float_array\" with \"count\" and was skipped");
+    return nullptr;
+  }
+  if (count <= 0) return nullptr;
+  pugi::xml_node accessor = FirstAtPath(source, {{"technique_common"}, {"accessor"}});
+  int32_t width = 0;
+  if (!accessor || !IntAttribute(accessor, "stride", &width)) {
+    Warn(document, "source " + Quote(id) + " has no accessor \"stride\" and was skipped");
+    return nullptr;
+  }
+  Owned<FloatArray, ReleaseFloatArray> owned{CreateFloatArray()};
+  FloatArray* array = owned.record;
+  AssignText(&array->id, id == pos ? vid : id);
+  if (width < 2 || width > 4) {
+    array->tuples = GrowArrayCreate(sizeof(float));  // a width the record cannot hold: no tuples
+    return owned.Take();
+  }
+  array->tuples = GrowArrayCreate(static_cast<int64_t>(sizeof(float)) * width);
+  // Tuples are contiguous floats; a last tuple the text leaves short keeps zeros.
+  const int64_t read = ReadFloatArray(floats, count, count, [&](int64_t values) {
+    return static_cast<float*>(AppendZeroed(array->tuples, (values + width - 1) / width));
+  }, scratch);
+  const int64_t filled = read % width;
+  if (read < count || filled > 0) {
+    Warn(document, "source " + Quote(id) + " holds " + std::to_string(read) + " of its " +
+                       std::to_string(count) + " values; missing values of the last tuple are 0");
+  }
+  return owned.Take();
+}
+
+// Rebuilds a polylist's index stream with each polygon of n corners as n - 2 triangles.
+void Triangulate(const ColladaDocument& document, PolygonData* polygons, const std::vector<int32_t>& vcount,
+                 int64_t corner, std::string_view geometryId) {
+  const int64_t available = GrowArrayCount(polygons->indices);
+  const int32_t* in = available > 0 ? GrowArrayGet<int32_t>(polygons->indices, 0) : nullptr;
+  GrowArray* out = GrowArrayCreate(sizeof(int32_t));
+  int64_t cursor = 0;
+  int64_t degenerate = 0;
+  bool shortStream = false;
+  for (int32_t corners : vcount) {
+    if (corners <= 0) continue;
+    int64_t need = corners * corner;
+    if (need > available - cursor) {
+      shortStream = true;
+      break;
+    }
+    if (corners < 3) {
+      ++degenerate;
+    } else {
+      GrowArrayReserve(out, (corners - 2) * 3 * corner);
+      for (int64_t k = 1; k + 1 < corners; ++k) {
+        for (int64_t c : {int64_t{0}, k, k + 1}) {
+          for (int64_t i = 0; i < corner; ++i) GrowArrayAppend(out, &in[cursor + c * corner + i]);
+        }
+      }
+    }
+    cursor += need;
+  }
+  if (shortStream) {
+    Warn(document, "a polylist of geometry " + Quote(geometryId) + " names more corners in \"vcount\" than \"p\" holds");
+  } else if (cursor < available) {
+    Warn(document, "a polylist of geometry " + Quote(geometryId) + " has indices past its \"vcount\"; they were dropped");
+  }
+  if (degenerate > 0) {
+    Warn(document, "a polylist of geometry " + Quote(geometryId) + " has " + std::to_string(degenerate) +
+                       " polygons of fewer than three corners; they were dropped");
+  }
+  GrowArrayDestroy(polygons->indices);
+  polygons->indices = out;
+}
+
+PolygonData* ReadPrimitives(const ColladaDocument& document, pugi::xml_node element, bool polylist,
+                            std::string_view geometryId, std::string* scratch) {
+  Owned<PolygonData, ReleasePolygonData> owned{CreatePolygonData()};
+  PolygonData* polygons = owned.record;
+  std::string_view material;
+  if (Attribute(element, "material", &material)) AssignText(&polygons->materialId, material);
+  int64_t maxOffset = -1;
+  for (pugi::xml_node input = FirstChild(element, {"input"}); input; input = NextSibling(input, {"input"})) {
+    std::string_view semantic;
+    std::string_view source;
+    int32_t offset = 0;
+    if (!Attribute(input, "semantic", &semantic) || !Attribute(input, "source", &source) ||
+        !IntAttribute(input, "offset", &offset) || offset < 0) {
+      Warn(document, "an input of geometry " + Quote(geometryId) +
+                         " lacks \"semantic\", \"source\" or a non-negative \"offset\" and was skipped");
+      continue;
+    }
+    source = DropFirst(source);
+    if (semantic == "VERTEX") {
+      AssignText(&polygons->vertexSourceId, source);
+      polygons->vertexOffset = offset;
+    } else if (semantic == "NORMAL") {
+      AssignText(&polygons->normalSourceId, source);
+      polygons->normalOffset = offset;
+    } else if (semantic == "TEXCOORD") {
+      Text1024 id;
+      AssignText(&id, source);
+      GrowArrayAppend(polygons->texSourceIds, &id);
+      polygons->texOffset = offset;
+    } else if (semantic == "COLOR") {
+      AssignText(&polygons->colorSourceId, source);
+      polygons->colorOffset = offset;
+    }
+    maxOffset = std::max<int64_t>(maxOffset, offset);
+  }
+  int32_t count = 0;
+  pugi::xml_node p = FirstChild(element, {"p"});
+  if (!IntAttribute(element, "count", &count) || !p) {
+    Warn(document, "a primitive list of geometry " + Quote(geometryId) +
+                       " has no \"count\" or no \"p\" and was skipped");
+    return nullptr;
+  }
+  const int64_t corner = maxOffset + 1;
+  std::vector<int32_t> vcount;
+  bool onlyTriangles = true;
+  if (polylist) {
+    if (pugi::xml_node vcountNode = FirstChild(element, {"vcount"})) {
+      ForEachInt(TextOf(vcountNode, scratch), -1, [&](int32_t n) {
+        vcount.push_back(n);
+        onlyTriangles = onlyTriangles && n == 3;
+      });
+    }
+  }
+  std::string_view text = Cut(TextOf(p, scratch), CutLength(count, corner));
+  // The expected index count, never more than the text can hold.
+  ConvertAllInts(text, -1, [&](int64_t n) { return static_cast<int32_t*>(AppendZeroed(polygons->indices, n)); });
+  if (!onlyTriangles) Triangulate(document, polygons, vcount, corner, geometryId);
+  return owned.Take();
+}
+
+struct CheckedInput {
+  int64_t offset;
+  int64_t tuples;
+};
+
+// Drops every triangle (three vertices; the last group may be shorter) that has an index outside
+// the tuples of an array it selects. Inputs whose array is missing select nothing and are not
+// checked.
+void DropInvalidTriangles(const ColladaDocument& document, PolygonData* polygons, const ArrayIndex& arrays,
+                          std::string_view geometryId) {
+  const int64_t stride = PolygonStride(polygons);
+  if (stride <= 0) return;
+  std::vector<CheckedInput> inputs;
+  auto add = [&](const Text1024& id, int32_t offset) {
+    if (offset < 0) return;
+    auto found = arrays.find(std::u16string(id.View()));
+    if (found == arrays.end()) return;
+    inputs.push_back({offset, GrowArrayCount(found->second->tuples)});
+  };
+  add(polygons->vertexSourceId, polygons->vertexOffset);
+  add(polygons->normalSourceId, polygons->normalOffset);
+  add(polygons->colorSourceId, polygons->colorOffset);
+  for (int64_t i = 0; i < GrowArrayCount(polygons->texSourceIds); ++i) {
+    add(*GrowArrayGet<Text1024>(polygons->texSourceIds, i), polygons->texOffset);
+  }
+  if (inputs.empty()) return;
+  const int64_t count = GrowArrayCount(polygons->indices);
+  const int64_t vertices = count / stride;
+  if (vertices == 0) return;
+  const int32_t* in = GrowArrayGet<int32_t>(polygons->indices, 0);
+  auto vertexValid = [&](int64_t k) {
+    for (const CheckedInput& input : inputs) {
+      int32_t index = in[k * stride + input.offset];
+      if (index < 0 || index >= input.tuples) return false;
+    }
+    return true;
+  };
+  int64_t firstBad = -1;
+  for (int64_t k = 0; k < vertices && firstBad < 0; ++k) {
+    if (!vertexValid(k)) firstBad = k;
+  }
+  if (firstBad < 0) return;
+  GrowArray* out = GrowArrayCreate(sizeof(int32_t));
+  GrowArrayReserve(out, count);
+  int64_t dropped = 0;
+  for (int64_t first = 0; first < vertices; first += 3) {
+    int64_t last = std::min<int64_t>(first + 3, vertices);
+    bool valid = first + 3 <= firstBad;
+    if (!valid) {
+      valid = true;
+      for (int64_t k = first; k < last && valid; ++k) valid = vertexValid(k);
+    }
+    if (!valid) {
+      ++dropped;
+      continue;
+    }
+    for (int64_t i = first * stride; i < last * stride; ++i) GrowArrayAppend(out, &in[i]);
+  }
+  for (int64_t i = vertices * stride; i < count; ++i) GrowArrayAppend(out, &in[i]);
+  GrowArrayDestroy(polygons->indices);
+  polygons->indices = out;
+  Warn(document, "geometry " + Quote(geometryId) + ": " + std::to_string(dropped) +
+                     " triangles with indices outside their arrays were dropped");
+}
+
+ModelGeometry* ReadGeometry(const ColladaDocument& document, pugi::xml_node element, std::string* scratch) {
+  std::string_view id;
+  if (!Attribute(element, "id", &id)) {
+    Warn(document, "a geometry without \"id\" was skipped");
+    return nullptr;
+  }
+  pugi::xml_node mesh = FirstChild(element, {"mesh"});
+  if (!mesh) {
+    Warn(document, "geometry " + Quote(id) + " has no \"mesh\" and was skipped");
+    return nullptr;
+  }
+  pugi::xml_node vertices = FirstChild(mesh, {"vertices"});
+  pugi::xml_node firstInput = vertices ? FirstChild(vertices, {"input"}) : pugi::xml_node();
+  std::string_view vid;
+  std::string_view pos;
+  if (!firstInput || !Attribute(vertices, "id", &vid) || !Attribute(firstInput, "source", &pos)) {
+    Warn(document, "geometry " + Quote(id) + " has no \"vertices\" with \"id\" and an input and was skipped");
+    return nullptr;
+  }
+  pos = DropFirst(pos);
+  Owned<ModelGeometry, ReleaseGeometry> owned{CreateModelGeometry()};
+  ModelGeometry* geometry = owned.record;
+  AssignText(&geometry->id, id);
+  ArrayIndex arrays;
+  for (pugi::xml_node source = FirstChild(mesh, {"source"}); source; source = NextSibling(source, {"source"})) {
+    if (FloatArray* read = ReadSource(document, source, vid, pos, id, scratch)) {
+      Owned<FloatArray, ReleaseFloatArray> array{read};
+      AppendRecord(geometry->floatArrays, read);
+      array.Take();
+      arrays.emplace(std::u16string(read->id.View()), read);  // the first array of an id wins
+    }
+  }
+  bool polylist = static_cast<bool>(FirstChild(mesh, {"polylist"}));
+  const char* kind = polylist ? "polylist" : "triangles";
+  for (pugi::xml_node list = FirstChild(mesh, {kind}); list; list = NextSibling(list, {kind})) {
+    if (PolygonData* polygons = ReadPrimitives(document, list, polylist, id, scratch)) {
+      Owned<PolygonData, ReleasePolygonData> kept{polygons};
+      DropInvalidTriangles(document, polygons, arrays, id);
+      AppendRecord(geometry->polygons, polygons);
+      kept.Take();
+    }
+  }
+  return owned.Take();
+}
+
+}  // namespace
+
+bool ReadColladaGeometries(ModelData* model, const ColladaDocument& document) {
+  std::string scratch;
+  ForEachAtPath(document.xml, {{"COLLADA"}, {"library_geometries"}, {"geometry"}}, [&](pugi::xml_node element) {
+    if (ModelGeometry* geometry = ReadGeometry(document, element, &scratch)) {
+      AppendRecord(model->geometries, geometry);
+    }
+  });
+  return true;
+}

@@ -1,0 +1,134 @@
+// The generator on its own: byte-identical output, the folder layout, option handling, and the
+// pictures' sizes and anti-aliased edges.
+#include <png.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "tests/demoworld/SmallWorld.h"
+#include "tools/make-demo-world/Image.h"
+
+namespace {
+
+using demoworld_test::Generate;
+using demoworld_test::SmallWorld;
+
+std::map<std::string, std::string> ReadTree(const std::string& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    files[std::filesystem::relative(entry.path(), dir).string()] = ss.str();
+  }
+  return files;
+}
+
+TEST(DemoWorldGeneration, TwoGenerationsAreByteIdenticalAndTheSeedChangesTheField) {
+  demo::WorldOptions options;
+  options.small = true;
+  options.threads = 3;
+  auto a = ReadTree(SmallWorld());
+  auto b = ReadTree(Generate("again", options));
+  ASSERT_EQ(a.size(), b.size());
+  for (const auto& [name, bytes] : a) {
+    ASSERT_TRUE(b.count(name)) << name;
+    EXPECT_TRUE(bytes == b[name]) << name << " differs between two runs";
+  }
+  options.seed = 7;
+  auto c = ReadTree(Generate("seed7", options));
+  EXPECT_NE(a["model/main_field/field/5-5.mdl"], c["model/main_field/field/5-5.mdl"]);
+}
+
+TEST(DemoWorldGeneration, WritesEveryPartOfTheDataFolder) {
+  namespace fs = std::filesystem;
+  const fs::path root = SmallWorld();
+  int cells = 0, colliders = 0;
+  for (const auto& e : fs::directory_iterator(root / "model/main_field/field")) {
+    cells += e.path().extension() == ".mdl";
+    colliders += e.path().extension() == ".col";
+  }
+  EXPECT_EQ(cells, 26 * 26);
+  EXPECT_EQ(colliders, 26 * 26);
+  for (const char* f : {"model/main_field/field/1-1.mdl", "model/main_field/field/26-26.col",
+                        "model/main_field/field_low/field-low.mdl",
+                        "model/character/skelton/skelton.mdl", "model/character/skelton/walk.ani",
+                        "model/character/skelton/stand.ani", "gridfile/lod0/p0p0.gmf"}) {
+    EXPECT_TRUE(fs::is_regular_file(root / f)) << f;
+  }
+  EXPECT_TRUE(fs::is_directory(root / "gridfile/lod1"));
+}
+
+TEST(DemoWorldGeneration, RejectsBadOptions) {
+  struct Case {
+    std::vector<const char*> args;
+    bool ok;
+  };
+  const Case cases[] = {
+      {{"--small"}, true},        {{"--detail", "8"}, true},  {{"--seed", "12"}, true},
+      {{"--detail", "0"}, false}, {{"--detail", "x"}, false}, {{"--detail"}, false},
+      {{"--seed", "-1"}, false},  {{"--bogus"}, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<char*> argv{const_cast<char*>("make-demo-world"), const_cast<char*>("dir")};
+    for (const char* a : c.args) argv.push_back(const_cast<char*>(a));
+    demo::WorldOptions options;
+    std::string error;
+    EXPECT_EQ(
+        demo::ParseWorldOptions(static_cast<int>(argv.size()), argv.data(), 2, &options, &error),
+        c.ok)
+        << c.args[0];
+  }
+}
+
+// Reads a PNG into 8-bit RGBA.
+bool LoadPng(const std::string& path, int* w, int* h, std::vector<unsigned char>* rgba) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
+  image.format = PNG_FORMAT_RGBA;
+  rgba->resize(PNG_IMAGE_SIZE(image));
+  bool ok = png_image_finish_read(&image, nullptr, rgba->data(), 0, nullptr) != 0;
+  *w = static_cast<int>(image.width);
+  *h = static_cast<int>(image.height);
+  return ok;
+}
+
+TEST(DemoWorldGeneration, PicturesHaveTheirSizesAndSoftEdges) {
+  struct Picture {
+    const char* name;
+    int size;
+  };
+  const Picture pictures[] = {{"ButtonClose.png", 28},       {"ButtonCloseDown.png", 28},
+                              {"ButtonSize.png", 28},        {"ButtonSizeDown.png", 28},
+                              {"ButtonMin.png", 28},         {"ButtonMinDown.png", 28},
+                              {"CheckBoxUnChecked.png", 18}, {"CheckBoxChecked.png", 18},
+                              {"IconDir.png", 24},           {"IconMdf.png", 24}};
+  for (const auto& p : pictures) {
+    int w = 0, h = 0;
+    std::vector<unsigned char> px;
+    ASSERT_TRUE(LoadPng(SmallWorld() + "/pict/" + p.name, &w, &h, &px)) << p.name;
+    EXPECT_EQ(w, p.size) << p.name;
+    EXPECT_EQ(h, p.size) << p.name;
+    int partial = 0, opaque = 0;
+    for (std::size_t i = 3; i < px.size(); i += 4) {
+      partial += px[i] > 0 && px[i] < 255;
+      opaque += px[i] == 255;
+    }
+    EXPECT_GT(partial, 4) << p.name << " has hard edges";
+    EXPECT_GT(opaque, w * h / 8) << p.name << " is nearly empty";
+  }
+}
+
+TEST(DemoWorldGeneration, RasteriserCoversShapesByArea) {
+  demo::Canvas c(10, 10);
+  c.FillRoundRect(0, 0, 5, 10, 0, {1, 0, 0, 1});
+  EXPECT_DOUBLE_EQ(c.At(2, 5).a, 1.0);
+  EXPECT_DOUBLE_EQ(c.At(7, 5).a, 0.0);
+  demo::Canvas half(4, 4);
+  half.FillRoundRect(0, 0, 1.5, 4, 0, {1, 1, 1, 1});
+  EXPECT_NEAR(half.At(1, 1).a, 0.5, 1e-9);
+}
+
+}  // namespace

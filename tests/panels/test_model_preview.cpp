@@ -1,0 +1,231 @@
+// The model preview on the small demo world: a definition click loads the preview's model and
+// zeroes the six fields, the render thread takes the model over, frames it, offers it on and
+// draws it; the hand-over refuses a second model while one is pending.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTreeWidget>
+#include <QWheelEvent>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+
+#include "app/context/AppContext.h"
+#include "panels/ModelTreeWindow.h"
+#include "panels/ModelViewerWindow.h"
+#include "tests/app/QtTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+template <typename Condition>
+bool WaitFor(Condition condition, int milliseconds = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Pixels of the frame that differ clearly from the preview's background.
+int ModelPixels(const QImage& frame) {
+  const QColor background = QColor::fromRgbF(0.75f, 0.70f, 0.70f);
+  int count = 0;
+  for (int y = 0; y < frame.height(); ++y) {
+    for (int x = 0; x < frame.width(); ++x) {
+      const QColor c = frame.pixelColor(x, y);
+      if (std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+              std::abs(c.blue() - background.blue()) > 24) {
+        ++count;
+      }
+    }
+  }
+  return count;
+}
+
+class ModelPreviewTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    world_ = fs::temp_directory_path() / ("mg_preview_world_" + std::to_string(getpid()));
+    fs::remove_all(world_);
+    const std::string command = std::string(MG_BUILD_DIR) +
+                                "/tools/make-demo-world/make-demo-world " + world_.string() +
+                                " --small > /dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+  static void TearDownTestSuite() { fs::remove_all(world_); }
+
+  void SetUp() override {
+    TestApplication();
+    previous_ = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(world_.string()));
+    FillAppContext(&context_, {1920, 1080, 1080, 96});
+    PublishAppContext(&context_);
+    main_ = std::make_unique<QWidget>();
+    main_->resize(1371, 771);
+    for (int i = 0; i < 3; ++i) {
+      context_.randomScaleEdit[i] = new CEditWindow;
+      context_.randomScaleEdit[i]->Create(main_.get(), 1111 + 90 * i, 424);
+      context_.randomRotationEdit[i] = new CEditWindow;
+      context_.randomRotationEdit[i]->Create(main_.get(), 1111 + 90 * i, 484);
+      context_.randomScaleEdit[i]->SetValue(5.0f);
+      context_.randomRotationEdit[i]->SetValue(7.5f);
+    }
+    viewer_ = new CModelViewerWindow;
+    viewer_->SetCursorModelOffer([this](std::u16string_view path) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      offered_.emplace_back(path);
+      released_.wait(lock, [this] { return !holdOffers_; });
+    });
+    ASSERT_TRUE(viewer_->Create(main_.get(), 20, 395, 260, 260, MG_BUILD_DIR "/shader"))
+        << viewer_->DeviceDescription();
+    context_.modelViewerPane = viewer_;
+    main_->show();
+  }
+
+  void TearDown() override {
+    Release();
+    if (viewer_) {
+      viewer_->RequestStop();
+      viewer_->Join();
+    }
+    main_.reset();
+    PublishAppContext(nullptr);
+    QDir::setCurrent(previous_);
+  }
+
+  void Hold() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdOffers_ = true;
+  }
+  void Release() {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      holdOffers_ = false;
+    }
+    released_.notify_all();
+  }
+  size_t Offers() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return offered_.size();
+  }
+
+  // The definition files of the world, sorted by path.
+  static std::vector<fs::path> Definitions() {
+    std::vector<fs::path> found;
+    for (const auto& e : fs::recursive_directory_iterator(world_ / "model")) {
+      if (e.path().extension() == ".mdf") found.push_back(fs::relative(e.path(), world_));
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+  }
+
+  static inline fs::path world_;
+  QString previous_;
+  AppContext context_;
+  std::unique_ptr<QWidget> main_;
+  CModelViewerWindow* viewer_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable released_;
+  bool holdOffers_ = false;
+  std::vector<std::u16string> offered_;
+};
+
+std::u16string DotPath(const fs::path& relative) {
+  const std::string s = "./" + relative.generic_string();
+  return std::u16string(s.begin(), s.end());
+}
+
+TEST_F(ModelPreviewTest, DefinitionClickLoadsTheModelAndZeroesTheFields) {
+  const std::vector<fs::path> definitions = Definitions();
+  ASSERT_FALSE(definitions.empty());
+  ASSERT_TRUE(WaitFor([&] { return !viewer_->LastFrame().isNull(); }));
+  EXPECT_EQ(ModelPixels(viewer_->LastFrame()), 0);  // background only before any model
+
+  auto* tree = new CModelTreeWindow;
+  tree->Create(main_.get(), 20, 76, 260, 275);
+  context_.modelTreePane = tree;
+  // Click down the folders to the first definition file, then the file itself.
+  QTreeWidgetItem* item = tree->treeControl->window->topLevelItem(0);
+  const fs::path& target = definitions.front();
+  for (auto part = std::next(target.begin()); part != target.end() && item; ++part) {
+    tree->ClickItem(item);
+    QTreeWidgetItem* next = nullptr;
+    for (int i = 0; i < item->childCount(); ++i) {
+      if (item->child(i)->text(0).toStdString() == part->string()) next = item->child(i);
+    }
+    item = next;
+  }
+  ASSERT_NE(item, nullptr);
+  tree->ClickItem(item);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(context_.randomScaleEdit[i]->Value(), 0.0f);
+    EXPECT_EQ(context_.randomRotationEdit[i]->Text(), "0.000000");
+  }
+  ASSERT_NE(viewer_->Definition(), nullptr);
+  ASSERT_GT(viewer_->Definition()->entryCount, 0);
+  EXPECT_EQ(viewer_->Definition()->sourcePath.View(), DotPath(target));
+
+  ASSERT_TRUE(WaitFor([&] { return Offers() == 1 && !viewer_->SwapPending(); }));
+  EXPECT_EQ(offered_[0], viewer_->Definition()->paths[0].View());
+  const int64_t framesAtTakeOver = viewer_->PresentedFrames();
+  ASSERT_TRUE(WaitFor([&] {
+    return viewer_->ShowsModel() && viewer_->PresentedFrames() > framesAtTakeOver + 3 &&
+           ModelPixels(viewer_->LastFrame()) > 100;
+  })) << "model pixels " << ModelPixels(viewer_->LastFrame());
+  EXPECT_EQ(viewer_->LastFrame().size(), QSize(260, 260));
+  const Camera camera = viewer_->CameraSnapshot();
+  EXPECT_GT(camera.zoom, 0.0f);
+  EXPECT_FLOAT_EQ(camera.pitch, 70.0f);
+  EXPECT_FLOAT_EQ(camera.lightIntensity, 0.7f);
+
+  // The model turns: one degree per frame.
+  const float yaw = camera.yaw;
+  ASSERT_TRUE(WaitFor([&] { return viewer_->CameraSnapshot().yaw != yaw; }));
+
+  // One wheel notch away from the user shrinks the zoom by 6 %.
+  const float zoom = viewer_->CameraSnapshot().zoom;
+  QWheelEvent wheel(QPointF(100, 100), viewer_->mapToGlobal(QPointF(100, 100)), QPoint(),
+                    QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(viewer_, &wheel);
+  ASSERT_TRUE(WaitFor([&] { return viewer_->CameraSnapshot().zoom != zoom; }));
+  EXPECT_NEAR(viewer_->CameraSnapshot().zoom, zoom * 0.94f, zoom * 1e-5f);
+}
+
+TEST_F(ModelPreviewTest, SecondDefinitionWhileOneIsPendingIsIgnored) {
+  const std::vector<fs::path> definitions = Definitions();
+  ASSERT_GE(definitions.size(), 2u);
+  Hold();  // the render thread stops inside the hand-over, before it clears the flag
+  EXPECT_TRUE(viewer_->LoadDefinition(DotPath(definitions[0])));
+  EXPECT_TRUE(viewer_->SwapPending());
+  ASSERT_TRUE(WaitFor([&] { return Offers() == 1; }));
+  EXPECT_FALSE(viewer_->LoadDefinition(DotPath(definitions[1])));
+  EXPECT_EQ(viewer_->Definition()->sourcePath.View(), DotPath(definitions[0]));
+  Release();
+  ASSERT_TRUE(WaitFor([&] { return !viewer_->SwapPending(); }));
+  EXPECT_TRUE(viewer_->LoadDefinition(DotPath(definitions[1])));
+  ASSERT_TRUE(WaitFor([&] { return Offers() == 2 && !viewer_->SwapPending(); }));
+  EXPECT_EQ(viewer_->Definition()->sourcePath.View(), DotPath(definitions[1]));
+}
+
+TEST_F(ModelPreviewTest, UnreadableDefinitionKeepsThePreviousModel) {
+  EXPECT_TRUE(viewer_->LoadDefinition(u"./model/no_such_definition.mdf"));
+  EXPECT_FALSE(viewer_->SwapPending());
+  ASSERT_NE(viewer_->Definition(), nullptr);
+  EXPECT_EQ(viewer_->Definition()->entryCount, 0);
+  // A definition whose model has no reader gives an empty model, which is still offered on.
+  fs::create_directories(world_ / "model/odd");
+  std::ofstream(world_ / "model/odd/odd.mdf") << "PATH: ./model/odd/thing.Mdl\n";
+  EXPECT_TRUE(viewer_->LoadDefinition(u"./model/odd/odd.mdf"));
+  ASSERT_TRUE(WaitFor([&] { return Offers() == 1 && !viewer_->SwapPending(); }));
+  EXPECT_EQ(offered_[0], u"./model/odd/thing.Mdl");
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The model tree on a small folder written at test time: listing rules, lazy scanning, clicks,
+// look and the owner-drawn scroll bars.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <filesystem>
+#include <fstream>
+
+#include "panels/ModelTreeWindow.h"
+#include "tests/app/QtTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class RecordingSink : public DefinitionClickSink {
+ public:
+  void OnDefinitionClicked(std::u16string_view path) override { paths.emplace_back(path); }
+  std::vector<std::u16string> paths;
+};
+
+class ModelTreeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TestApplication();
+    previous_ = QDir::currentPath();
+    root_ = fs::temp_directory_path() / ("mg_model_tree_" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    for (const char* f : {"model/a.mdf", "model/B.MDF", "model/.hidden.mdf", "model/note.txt",
+                          "model/folder.mdf/inner.mdf", "model/.secret/s.mdf",
+                          "model/rocks/rock.mdf", "model/rocks/deep/deeper/d.mdf",
+                          "model/rocks/deep/deeper/deepest/e.mdf",
+                          "model/rocks/deep/deeper/deepest/last/f.mdf"}) {
+      fs::create_directories((root_ / f).parent_path());
+      std::ofstream(root_ / f) << "PATH: ./model/none.mdl\n";
+    }
+    fs::create_directories(root_ / "model/empty");
+    for (int i = 0; i < 40; ++i) {
+      fs::create_directories(root_ / "model/many");
+      std::ofstream(root_ / ("model/many/item_with_a_rather_long_name_" + std::to_string(100 + i) +
+                             ".mdf"));
+    }
+    QDir::setCurrent(QString::fromStdString(root_.string()));
+    parentWindow_ = std::make_unique<QWidget>();
+    parentWindow_->resize(600, 400);
+    tree_ = new CModelTreeWindow;
+    tree_->Create(parentWindow_.get(), 20, 20, 260, 275);
+    tree_->SetClickSink(&sink_);
+    parentWindow_->show();
+  }
+  void TearDown() override {
+    parentWindow_.reset();
+    QDir::setCurrent(previous_);
+    fs::remove_all(root_);
+  }
+  QTreeWidget* Tree() { return tree_->treeControl->window; }
+  QTreeWidgetItem* Model() { return Tree()->topLevelItem(0); }
+  static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& name) {
+    for (int i = 0; i < parent->childCount(); ++i) {
+      if (parent->child(i)->text(0) == name) return parent->child(i);
+    }
+    return nullptr;
+  }
+  static QStringList Names(QTreeWidgetItem* parent) {
+    QStringList names;
+    for (int i = 0; i < parent->childCount(); ++i) names << parent->child(i)->text(0);
+    return names;
+  }
+
+  QString previous_;
+  fs::path root_;
+  std::unique_ptr<QWidget> parentWindow_;
+  CModelTreeWindow* tree_ = nullptr;
+  RecordingSink sink_;
+};
+
+TEST_F(ModelTreeTest, StartListsTheFirstLevelOnly) {
+  ASSERT_EQ(Tree()->topLevelItemCount(), 1);
+  EXPECT_EQ(Model()->text(0), "model");
+  EXPECT_EQ(Names(Model()),
+            (QStringList{".hidden.mdf", "a.mdf", "empty", "folder.mdf", "many", "rocks"}));
+  QTreeWidgetItem* folderMdf = Child(Model(), "folder.mdf");
+  QTreeWidgetItem* empty = Child(Model(), "empty");
+  QTreeWidgetItem* rocks = Child(Model(), "rocks");
+  ASSERT_TRUE(folderMdf && empty && rocks);
+  EXPECT_EQ(CModelTreeWindow::NodeOf(folderMdf)->kind, 1);  // a folder, whatever its name
+  EXPECT_EQ(CModelTreeWindow::NodeOf(Child(Model(), "a.mdf"))->kind, 2);
+  EXPECT_EQ(rocks->childCount(), 0);
+  // Folders show their expand button before their contents are known, even when empty.
+  EXPECT_EQ(empty->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
+  EXPECT_EQ(CModelTreeWindow::NodeOf(Child(Model(), "a.mdf"))->path.View(), u"./model/a.mdf");
+}
+
+TEST_F(ModelTreeTest, ClickListsThreeLevelsAndNothingTwice) {
+  QTreeWidgetItem* rocks = Child(Model(), "rocks");
+  tree_->ClickItem(rocks);
+  EXPECT_EQ(Names(rocks), (QStringList{"deep", "rock.mdf"}));
+  QTreeWidgetItem* deeper = Child(Child(rocks, "deep"), "deeper");
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_EQ(Names(deeper), (QStringList{"d.mdf", "deepest"}));
+  // Depth 3 below the clicked folder: "deepest" is listed, the folder under it is not yet.
+  QTreeWidgetItem* deepest = Child(deeper, "deepest");
+  EXPECT_EQ(Names(deepest), (QStringList{"e.mdf", "last"}));
+  EXPECT_EQ(Child(deepest, "last")->childCount(), 0);
+  EXPECT_TRUE(sink_.paths.empty());  // a folder click loads nothing
+
+  // Files written after a folder was listed do not appear; nothing is listed twice.
+  std::ofstream(root_ / "model/rocks/late.mdf");
+  tree_->ClickItem(rocks);
+  tree_->ClickItem(Child(rocks, "deep"));
+  EXPECT_EQ(Names(rocks), (QStringList{"deep", "rock.mdf"}));
+  EXPECT_EQ(Names(deeper), (QStringList{"d.mdf", "deepest"}));
+  EXPECT_EQ(Names(deepest), (QStringList{"e.mdf", "last"}));
+  // A click on a listed folder reaches three levels below it.
+  EXPECT_EQ(Names(Child(deepest, "last")), (QStringList{"f.mdf"}));
+
+  // Expanding by the button lists the folder as a click would.
+  QTreeWidgetItem* folderMdf = Child(Model(), "folder.mdf");
+  Tree()->expandItem(folderMdf);
+  EXPECT_EQ(Names(folderMdf), (QStringList{"inner.mdf"}));
+}
+
+TEST_F(ModelTreeTest, DefinitionClickHandsItsPathOver) {
+  tree_->ClickItem(Child(Model(), "a.mdf"));
+  ASSERT_EQ(sink_.paths.size(), 1u);
+  EXPECT_EQ(sink_.paths[0], u"./model/a.mdf");
+  EXPECT_EQ(Tree()->currentItem(), Child(Model(), "a.mdf"));
+  // The same through a real mouse click on the item.
+  QTreeWidgetItem* hidden = Child(Model(), ".hidden.mdf");
+  Tree()->expandItem(Model());
+  const QRect r = Tree()->visualItemRect(hidden);
+  QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, r.center());
+  ASSERT_EQ(sink_.paths.size(), 2u);
+  EXPECT_EQ(sink_.paths[1], u"./model/.hidden.mdf");
+}
+
+TEST_F(ModelTreeTest, LookAndScrollBars) {
+  Tree()->expandItem(Model());
+  QTreeWidgetItem* many = Child(Model(), "many");
+  tree_->ClickItem(many);
+  Tree()->expandItem(many);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(Tree()->visualItemRect(Model()).height(), 24);
+  Tree()->scrollToBottom();
+  QCoreApplication::processEvents();
+  QScrollBar* nativeV = Tree()->verticalScrollBar();
+  EXPECT_FALSE(nativeV->isVisible());
+  ASSERT_GT(nativeV->maximum(), 0);
+  // The owner-drawn bar mirrors the native one.
+  CScrollBar* bar = tree_->verticalScrollBar;
+  EXPECT_FLOAT_EQ(bar->state.position, static_cast<float>(nativeV->value()));
+  EXPECT_EQ(bar->parentWidget(), parentWindow_.get());
+  EXPECT_EQ(bar->geometry(), QRect(20 + 260 - bar->state.thickness, 20, bar->state.thickness,
+                                   275 - bar->state.thickness));
+  Tree()->scrollToTop();
+  QCoreApplication::processEvents();
+  EXPECT_FLOAT_EQ(bar->state.position, 0.0f);
+  // A click below the thumb scrolls the tree by a twentieth of the range.
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 2));
+  EXPECT_GT(nativeV->value(), 0);
+  EXPECT_FLOAT_EQ(bar->state.position, static_cast<float>(nativeV->value()));
+  // Wheel scrolling is mirrored too.
+  const int before = nativeV->value();
+  QWheelEvent wheel(QPointF(50, 50), Tree()->viewport()->mapToGlobal(QPointF(50, 50)), QPoint(),
+                    QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(Tree()->viewport(), &wheel);
+  EXPECT_GT(nativeV->value(), before);
+  EXPECT_FLOAT_EQ(bar->state.position, static_cast<float>(nativeV->value()));
+
+  Tree()->scrollToTop();
+  Tree()->setCurrentItem(Model());
+  QCoreApplication::processEvents();
+  const QImage selected = Tree()->grab().toImage();
+  const QRect modelRow = Tree()->visualItemRect(Model());
+  EXPECT_EQ(selected.pixel(200, modelRow.center().y()) & 0xFFFFFF,
+            Rgb(150, 130, 130));
+  const QRect next = Tree()->visualItemRect(Child(Model(), ".hidden.mdf"));
+  EXPECT_EQ(selected.pixel(200, next.center().y()) & 0xFFFFFF, Rgb(100, 80, 80));
+}
+
+TEST_F(ModelTreeTest, MissingModelFolderLeavesTheRootEmpty) {
+  fs::remove_all(root_ / "model");
+  CModelTreeWindow other;
+  other.Create(parentWindow_.get(), 300, 20, 260, 200);
+  ASSERT_EQ(other.treeControl->window->topLevelItemCount(), 1);
+  EXPECT_EQ(other.treeControl->window->topLevelItem(0)->childCount(), 0);
+  // The background of the control where no item is.
+  EXPECT_EQ(PixelOf(other.treeControl->window, 100, 150), Rgb(90, 70, 70));
+}
+
+}  // namespace

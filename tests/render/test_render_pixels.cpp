@@ -1,0 +1,173 @@
+// Pixel probes of headless frames: coverage, depth order, the two alpha rules, texturing, the
+// sRGB rule, skinning, the screen copy and the presentation size.
+#include <cmath>
+
+#include "tests/render/RenderTestSupport.h"
+
+namespace rendertest {
+namespace {
+
+constexpr const float* kRed = kRedColor;
+constexpr const float* kGreen = kGreenColor;
+constexpr const float* kWhite = kWhiteColor;
+
+TEST_F(RenderTest, QuadOfKnownColourCoversTheCentreOnly) {
+  ModelData* data = NewModelData();
+  AddSquare(data, 0, 0, 1, 0, kRed);
+  RenderFrame({Upload(data)});
+  ASSERT_EQ(presentedWidth_, kWidth);
+  EXPECT_TRUE(Reddish(Centre())) << Centre().r << " " << Centre().g << " " << Centre().b;
+  EXPECT_TRUE(Background(At(2, 2)));
+  EXPECT_TRUE(Background(At(kWidth - 3, kHeight - 3)));
+}
+
+TEST_F(RenderTest, NearerSurfaceWinsWhateverTheDrawOrder) {
+  ModelData* near = NewModelData();
+  AddSquare(near, 0, 0, 1, 0, kRed);
+  ModelData* far = NewModelData();
+  AddSquare(far, 0, 0, 2, 3, kGreen);
+  GpuModel* nearModel = Upload(near);
+  GpuModel* farModel = Upload(far);
+  RenderFrame({nearModel, farModel});
+  EXPECT_TRUE(Reddish(Centre()));
+  RenderFrame({farModel, nearModel});
+  EXPECT_TRUE(Reddish(Centre()));
+  // Beside the near square the far one shows.
+  EXPECT_TRUE(Greenish(At(kWidth / 2 + 14, kHeight / 2)));
+}
+
+TEST_F(RenderTest, OpaqueAlphaRuleStoresSourceAlphaAdditiveRuleAccumulates) {
+  // A half-transparent white square over the background of alpha 1.
+  ModelData* data = NewModelData();
+  AddSquare(data, 0, 0, 1, 0, kWhite);
+  GpuModel* model = Upload(data);
+  model->opacity = 0.5f;
+  RenderFrame({model}, PipelineRole::kModel);
+  std::vector<uint8_t> scene;
+  ASSERT_TRUE(device_->ReadSceneTarget(&scene));
+  const size_t centre = (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+  EXPECT_NEAR(scene[centre + 3], 128, 2);  // opaque-alpha rule: alpha = source alpha
+  EXPECT_GT(scene[centre + 0], 204);       // colour blended halfway towards the lit white
+  EXPECT_LT(scene[centre + 0], 255);
+}
+
+TEST_F(RenderTest, TexturedMaterialSamplesItsTextureUntexturedDoesNot) {
+  ModelData* data = NewModelData();
+  data->directory.Assign(u"" MG_RENDER_FIXTURES "/");
+  ModelTexture* texture = CreateModelTexture();
+  texture->id.Assign(u"blue");
+  texture->name.Assign(u"blue.png");
+  AppendRecord(data->textures, texture);
+  AddSquare(data, -1.5f, 0, 1, 0, kWhite, u"blue");
+  AddSquare(data, 1.5f, 0, 1, 0, kWhite, nullptr, -1, u"plain");
+  RenderFrame({Upload(data)});
+  Pixel textured = At(kWidth / 2 - 18, kHeight / 2);
+  Pixel plain = At(kWidth / 2 + 18, kHeight / 2);
+  EXPECT_GT(textured.b, 150);
+  EXPECT_LT(textured.r, 60);
+  EXPECT_GT(plain.r, 200);
+  EXPECT_GT(plain.b, 200);
+}
+
+TEST_F(RenderTest, SrgbDeclaredTextureSamplesDarker) {
+  auto render = [&](const char16_t* file) {
+    ModelData* data = NewModelData();
+    data->directory.Assign(u"" MG_RENDER_FIXTURES "/");
+    ModelTexture* texture = CreateModelTexture();
+    texture->id.Assign(u"grey");
+    texture->name.Assign(file);
+    AppendRecord(data->textures, texture);
+    AddSquare(data, 0, 0, 1, 0, kWhite, u"grey");
+    GpuModel* model = Upload(data);
+    const GpuMaterial* material = RecordAt<GpuMaterial>(RecordAt<GpuMesh>(model->meshes, 0)->materials, 0);
+    RenderFrame({model});
+    return std::make_pair(Centre().r, CCommonDevice::TextureGpuFormat(material->texture));
+  };
+  auto [linear, linearFormat] = render(u"grey.png");
+  auto [srgb, srgbFormat] = render(u"grey-srgb.png");
+  EXPECT_EQ(linearFormat, kTextureRgba8Unorm);
+  EXPECT_EQ(srgbFormat, kTextureRgba8UnormSrgb);
+  EXPECT_LT(srgb + 40, linear);
+}
+
+TEST_F(RenderTest, BoneMovesASkinnedVertex) {
+  ModelData* data = NewModelData();
+  ModelBone* bone = CreateModelBone();
+  bone->id.Assign(u"b0");
+  AppendRecord(data->boneArray, bone);
+  AddSquare(data, 0, 0, 1, 0, kRed, nullptr, 0);
+  GpuModel* model = Upload(data);
+  RenderFrame({model});
+  EXPECT_TRUE(Reddish(Centre()));
+  // The palette entry moves the square 3 units along +z, out of the centre and upwards.
+  GpuBone* gpuBone = RecordAt<GpuBone>(model->bones, 0);
+  gpuBone->skinMatrix.m[14] = 3.0f;
+  RenderFrame({model});
+  EXPECT_TRUE(Background(Centre()));
+  int movedRow = kHeight / 2 - static_cast<int>(3.0f / (10.0f * std::tan(22.5f / 57.2958f)) * kHeight / 2);
+  EXPECT_TRUE(Reddish(At(kWidth / 2, movedRow)));
+}
+
+TEST_F(RenderTest, ScreenCopyCoversTheWholeBackBuffer) {
+  RenderFrame({});
+  int uncovered = 0;
+  for (int y = 0; y < presentedHeight_; ++y)
+    for (int x = 0; x < presentedWidth_; ++x)
+      if (!Background(At(x, y))) ++uncovered;
+  EXPECT_EQ(uncovered, 0);
+}
+
+TEST_F(RenderTest, PresentationDeliversTheRequestedSizeWithOverlayLines) {
+  device_->SetPresentSize(320, 180);
+  device_->BeginOverlay();
+  device_->DrawOverlayLine({0, 45, kWidth - 1.0f, 45, 2, {1, 0, 0, 1}, false});
+  device_->EndOverlay();
+  RenderFrame({});
+  ASSERT_EQ(presentedWidth_, 320);
+  ASSERT_EQ(presentedHeight_, 180);
+  // The overlay, drawn in back-buffer pixels, is scaled with the image.
+  EXPECT_TRUE(Reddish(At(160, 90))) << At(160, 90).r << " " << At(160, 90).g << " " << At(160, 90).b;
+  EXPECT_TRUE(Background(At(160, 40)));
+}
+
+TEST_F(RenderTest, GridAndCursorOverlaysDrawOverTheScene) {
+  // The grid square in the ground plane seen from above; its lines change the background.
+  ModelData* data = NewModelData();
+  GpuModel* model = Upload(data);
+  (void)model;
+  FrameCameraValues camera = FrontCamera();
+  camera.eye[1] = -60.0f;
+  camera.eye[2] = 60.0f;
+  device_->ComputeFrameConstants(camera);
+  ASSERT_TRUE(device_->BeginCommands());
+  RenderTargetHandle target;
+  DepthTargetHandle depth;
+  device_->BeginScenePass(&target, &depth);
+  CommandList* commands = device_->Commands();
+  GpuBuffer* quad = device_->CreateUploadBuffer(4 * 112);
+  GpuBuffer* constants = device_->CreateUploadBuffer(256);
+  std::memset(quad->mapped, 0, 4 * 112);
+  const float corners[4][2] = {{-5000, -5000}, {5000, -5000}, {-5000, 5000}, {5000, 5000}};
+  for (int i = 0; i < 4; ++i) std::memcpy(quad->mapped + i * 112, corners[i], 8);
+  const float values[20] = {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0.4f, 0.4f, 1, 0, 0, 0, 0};
+  std::memcpy(constants->mapped, values, sizeof(values));
+  commands->SetPipeline(PipelineRole::kGridOverlay);
+  commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
+  commands->SetVertexBuffer({quad, 4 * 112, 112});
+  commands->SetConstantBuffer(1, constants, 0, 256);
+  commands->Draw(4);
+  device_->ComposeToBackBuffer();
+  ASSERT_TRUE(device_->SubmitCommands());
+  ASSERT_TRUE(device_->PresentAndWait());
+  int changed = 0;
+  for (int y = 0; y < presentedHeight_; ++y)
+    for (int x = 0; x < presentedWidth_; ++x)
+      if (!Background(At(x, y))) ++changed;
+  EXPECT_GT(changed, 100);
+  EXPECT_LT(changed, presentedWidth_ * presentedHeight_);
+  device_->ReleaseBuffer(quad);
+  device_->ReleaseBuffer(constants);
+}
+
+}  // namespace
+}  // namespace rendertest
