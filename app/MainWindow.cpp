@@ -243,6 +243,8 @@ void CMainWindow::mousePressEvent(QMouseEvent* event) {
   const QPoint g = GlobalPoint(event);
   DragPress(&app_->drag, static_cast<int32_t>(event->position().y()), {g.x(), g.y()},
             app_->titleBarHeight);
+  // Taking the keyboard focus activates the window, as a click on it does on a desktop.
+  if (!isActiveWindow()) activateWindow();
   setFocus(Qt::MouseFocusReason);
   repaint();
 }

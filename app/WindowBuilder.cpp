@@ -159,6 +159,9 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
 
   // 18. Showing the window runs the first (restored) layout pass; 19. the title timer.
   main->show();
+  // Showing a window activates it, so the keyboard reaches the tool from the start (also where
+  // no window manager does it).
+  main->activateWindow();
   main->StartTitleTimer();
   // 20.
   main->repaint();

@@ -19,15 +19,18 @@ constexpr int kMatrixValues = 16;
 constexpr float kBoneNumberBias = 0.00001f;
 // Files beyond this are refused rather than loaded whole.
 constexpr std::size_t kMaxColliderFileBytes = std::size_t{32} << 20;
-// Bytes of records, tuples and weight rows one file may make the reader allocate. A complete
-// file spends at least two bytes of text per value and far more per record, so this leaves room
-// for zero padding of short data lines while keeping memory proportional to the file.
-constexpr int64_t kBudgetBaseBytes = int64_t{16} << 20;
-constexpr int64_t kBudgetBytesPerFileByte = 64;
+// Bytes one file may make the reader allocate, in two budgets so that a huge count cannot starve
+// the records around it. Values (tuples, weight rows): a complete file spends at least two bytes
+// of text per 4-byte value, so this leaves room for zero padding of short data lines. Records
+// (shapes, float arrays, polygon blocks: 2 to 7 KB each with the list storage beneath them): the
+// smallest real shape, a sphere with its centre, takes some 150 bytes of text for 9 KB.
+constexpr int64_t kValueBudgetBaseBytes = int64_t{64} << 10;
+constexpr int64_t kValueBudgetBytesPerFileByte = 32;
+constexpr int64_t kRecordBudgetBaseBytes = int64_t{64} << 10;
+constexpr int64_t kRecordBudgetBytesPerFileByte = 64;
 // What the first element of a list allocates beneath it.
 constexpr int64_t kListStorageBytes = 4096;
 constexpr int64_t kWeightRowBytes = sizeof(WeightRow);
-constexpr int64_t kRecordReserveBytes = int64_t{1} << 20;
 
 enum class Separators {
   kShape,   // outside blocks and in a shape block: space [ ] < > line end
@@ -103,7 +106,8 @@ class ColliderFileParser {
       : collider_(collider),
         lines_(text),
         warnings_(warnings),
-        budget_(kBudgetBaseBytes + kBudgetBytesPerFileByte * static_cast<int64_t>(text.size())) {}
+        valueBudget_(kValueBudgetBaseBytes + kValueBudgetBytesPerFileByte * static_cast<int64_t>(text.size())),
+        recordBudget_(kRecordBudgetBaseBytes + kRecordBudgetBytesPerFileByte * static_cast<int64_t>(text.size())) {}
 
   void Run() {
     std::string_view line;
@@ -149,15 +153,11 @@ class ColliderFileParser {
     return static_cast<std::size_t>(buffer < enough ? buffer : enough);
   }
 
-  // How many of `wanted` items of `slotsPerItem` value slots the file may allocate.
   // How many of `wanted` items of `bytesPerItem` bytes the file may still allocate.
-  // A part of the budget stays for records, so that one huge count does not also drop the
-  // blocks around it.
   int64_t GrantItems(int64_t wanted, int64_t bytesPerItem) {
-    int64_t spendable = budget_ > kRecordReserveBytes ? budget_ - kRecordReserveBytes : 0;
-    int64_t affordable = spendable / bytesPerItem;
+    int64_t affordable = valueBudget_ / bytesPerItem;
     int64_t granted = wanted < affordable ? wanted : affordable;
-    budget_ -= granted * bytesPerItem;
+    valueBudget_ -= granted * bytesPerItem;
     return granted;
   }
 
@@ -166,8 +166,8 @@ class ColliderFileParser {
   template <class T>
   void Keep(GrowArray* list, T* record, int64_t bytes, const char* what) {
     if (GrowArrayCount(list) == 0) bytes += kListStorageBytes;
-    if (bytes <= budget_) {
-      budget_ -= bytes;
+    if (bytes <= recordBudget_) {
+      recordBudget_ -= bytes;
       AppendRecord(list, record);
       return;
     }
@@ -395,7 +395,8 @@ class ColliderFileParser {
   Collider* collider_;
   LineReader lines_;
   WarningSink* warnings_;
-  int64_t budget_;
+  int64_t valueBudget_;
+  int64_t recordBudget_;
   bool budgetReported_ = false;
 };
 

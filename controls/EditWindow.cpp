@@ -1,10 +1,11 @@
-// The numeric edit field; see Controls.h.
+// The numeric edit field; see EditWindow.h.
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "app/context/AppContext.h"
-#include "controls/Controls.h"
+#include "controls/CustomButton.h"
+#include "controls/EditWindow.h"
 #include "platform/qt/QtGlue.h"
 
 namespace {
@@ -77,6 +78,8 @@ void CEditWindow::keyPressEvent(QKeyEvent* event) {
 
 void CEditWindow::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
+  // Taking the keyboard focus activates the window, as a click on it does on a desktop.
+  if (QWidget* top = window(); top && !top->isActiveWindow()) top->activateWindow();
   setFocus(Qt::MouseFocusReason);
   // The field empties at once; a field that already had the focus shows it at its next paint.
   EditClick(&field);

@@ -1,11 +1,12 @@
-// The owner-drawn scroll bar; see Controls.h. The target is a hidden QScrollBar: its value runs
+// The owner-drawn scroll bar; see ScrollBar.h. The target is a hidden QScrollBar: its value runs
 // from minimum() to maximum(), which in the platform's terms is a range minimum .. maximum +
 // pageStep − 1 with a page of pageStep.
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
-#include "controls/Controls.h"
+#include "controls/CustomButton.h"
+#include "controls/ScrollBar.h"
 
 namespace {
 const QColor kTrackColor(105, 85, 85);

@@ -8,7 +8,8 @@
 #include <cstdint>
 
 struct GrowArray {
-  unsigned char* data;   // at least capacity * elementSize bytes, zero beyond count
+  unsigned char* data;   // room for at least count + 1 elements (null until storage is needed);
+                         // zero beyond count
   int64_t capacity;      // logical slots: 100, 200, ...
   int64_t count;         // elements in use
   int64_t elementSize;   // bytes per element, fixed at creation

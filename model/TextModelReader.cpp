@@ -20,7 +20,9 @@ constexpr std::size_t kBindShapeLineBuffer = 2048;
 constexpr std::size_t kBoneArrayLineBuffer = 16384;
 constexpr int kColorValues = 4;
 constexpr int kMatrixValues = 16;
-constexpr float kBoneIndexBias = 0.00001f;
+// Added to each bone index as a double, before the sum is stored as a float, so that truncating
+// the stored index gives the written integer.
+constexpr double kBoneIndexBias = 0.00001;
 // Weight tables up to this many rows are made as announced even when the data line is short;
 // longer ones are cut to the rows the line can fill.
 constexpr std::int64_t kWeightRowsAlwaysKept = 64;

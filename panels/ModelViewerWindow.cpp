@@ -6,47 +6,35 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QWheelEvent>
+#include <algorithm>
 #include <chrono>
 
 #include "app/context/AppContext.h"
 #include "model/ModelData.h"
-#include "model/ModelFileKind.h"
-#include "model/TextModelReader.h"
-#include "model/collada/ImportCollada.h"
 #include "panels/logic/PreviewCamera.h"
 #include "platform/qt/QtGlue.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
+#include "render/LoadModelFile.h"
 
 namespace {
 
 constexpr double kDefaultRefreshRate = 60.0;
 constexpr size_t kModelPathLimit = 511;  // paths the extension-token rule is given
+constexpr int32_t kWheelNotch = 120;
 
 // The preview's model pipeline: the reader by the path's extension token ("mdl"/"MDL" text
-// model, "dae"/"DAE" COLLADA, anything else an empty model), then the upload, skinned when the
-// model has bones.
-void LoadModelPair(CCommonDevice1* device, std::u16string_view path, ModelData** data,
-                   GpuModel** gpu) {
+// model, "dae"/"DAE" COLLADA, anything else an empty model), the upload skinned when the model
+// has bones, and one transform update.
+void LoadModelPair(CCommonDevice1* device, std::u16string_view path, ModelData** modelData,
+                   GpuModel** gpuModel) {
   path = path.substr(0, std::min(path.size(), kModelPathLimit));
-  ModelData* model = CreateModelData();
-  switch (ChooseModelReader(path, ReaderRule::kExtensionToken)) {
-    case ModelFileKind::kTextModel:
-      ReadModelFile(model, path);
-      break;
-    case ModelFileKind::kCollada:
-      ImportCollada(model, path);
-      break;
-    case ModelFileKind::kNone:
-      break;
-  }
-  const bool skinned = GrowArrayCount(model->boneArray) > 0;
-  auto* gpuModel = new GpuModel{};
-  InitGpuModel(gpuModel);
-  UploadModel(gpuModel, device, model, device->SlotTable(), skinned);
-  UpdateModel(gpuModel);
-  *data = model;
-  *gpu = gpuModel;
+  LoadedModel loaded;
+  LoadModelFile(path, ReaderRule::kExtensionToken, device, device->SlotTable(),
+                AnimatedChoice::kFromBoneArray, &loaded);
+  if (loaded.gpuModel) UpdateModel(loaded.gpuModel);
+  *modelData = loaded.modelData;
+  *gpuModel = loaded.gpuModel;
 }
 
 }  // namespace
@@ -150,15 +138,10 @@ Camera CModelViewerWindow::CameraSnapshot() const {
 }
 
 void CModelViewerWindow::ReleasePair(ModelData** modelData, GpuModel** gpuModel) {
-  if (*gpuModel) {
-    ReleaseGpuModel(*gpuModel);
-    delete *gpuModel;
-    *gpuModel = nullptr;
-  }
-  if (*modelData) {
-    ReleaseModelData(*modelData);
-    *modelData = nullptr;
-  }
+  LoadedModel pair{*modelData, *gpuModel};
+  if (pair.modelData || pair.gpuModel) ReleaseLoadedModel(&pair);
+  *modelData = nullptr;
+  *gpuModel = nullptr;
 }
 
 void CModelViewerWindow::RenderLoop() {
@@ -197,9 +180,14 @@ void CModelViewerWindow::UpdateFrame() {
     }
     modelSwapPending.store(0, std::memory_order_release);
   }
-  // Wheel turns are applied here so that the camera has one writer.
-  const int32_t delta = wheelDelta_.exchange(0, std::memory_order_acq_rel);
-  if (delta != 0) ZoomPreview(&cam, delta);
+  // Wheel turns are applied here so that the camera has one writer, notch by notch as they
+  // came in.
+  int32_t delta = wheelDelta_.exchange(0, std::memory_order_acq_rel);
+  while (delta != 0) {
+    const int32_t step = std::clamp(delta, -kWheelNotch, kWheelNotch);
+    ZoomPreview(&cam, step);
+    delta -= step;
+  }
   SetPreviewLights(&cam);
   if (currentGpuModel) {
     currentGpuModel->animationFrame += 1;

@@ -33,7 +33,9 @@ double CAtof(std::string_view text) {
   if (p >= end) return 0.0;
   double value = 0.0;
   if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
-    // "0x" without hexadecimal digits converts the "0" alone.
+    // "0x" without hexadecimal digits converts the "0" alone. from_chars would take a sign
+    // after the "0x", which is not part of a number.
+    if (end - p > 2 && (p[2] == '-' || p[2] == '+')) return negative ? -0.0 : 0.0;
     auto result = std::from_chars(p + 2, end, value, std::chars_format::hex);
     if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) value = 0.0;
     if (result.ec == std::errc::result_out_of_range) {

@@ -551,6 +551,14 @@ void CCommonDevice::ReportTextureFailure(const std::u16string& message) {
 bool CCommonDevice::BeginCommands() {
   DeviceState* s = state.get();
   if (!s->initialized || s->recording) return false;
+  // A frame submitted without PresentAndWait is finished first: its command buffer is reused.
+  if (s->submitted) {
+    vkWaitForFences(s->device, 1, &s->fence, VK_TRUE, UINT64_MAX);
+    vkResetFences(s->device, 1, &s->fence);
+    s->submitted = false;
+    s->composed = false;
+    ++fenceValue;
+  }
   // The read-back image follows the presentation size; it changes only between frames.
   int width = s->presentWidth.load();
   int height = s->presentHeight.load();

@@ -232,8 +232,9 @@ class CCommonDevice {
   virtual bool CreatePipelineStates();
 
   // Builds the device for a pane of `width` x `height` render pixels. `window` is the pane's
-  // opaque handle, passed back to nobody; null for a headless device. False (with LastError)
-  // when Vulkan or a creation step fails.
+  // opaque handle or null for a headless device; either way frames reach the pane through the
+  // read-back presentation (SetPresentHandler). False (with LastError) when Vulkan or a creation
+  // step fails.
   bool Initialize(void* window, int width, int height);
   bool Initialized() const;
   const std::string& LastError() const;

@@ -104,7 +104,6 @@ struct DeviceState {
 
   std::string lastError;
   bool initialized = false;
-  bool lastViewValid = false;
 };
 
 // Records a layout transition of the colour or depth aspect of `image`.

@@ -8,7 +8,7 @@
 // N = 1000); each copy has its own transform and its own per-draw constant regions, so the CPU
 // work per copy is that of a separately loaded model.
 //
-//   bench_render [frames per N, default 20 (at least 3 for N = 1000)]
+//   bench_render [frames per N, default 20: 10 x that at N = 1, a fifth (at least 3) at N = 1000]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -119,6 +119,8 @@ void ReleaseCopy(CCommonDevice* device, GpuModel* copy) {
 
 int main(int argc, char** argv) {
   int frames = argc > 1 ? std::atoi(argv[1]) : 20;
+  // MG_BENCH_TRACE=1 prints the resident memory every 50 frames (it must level off).
+  const bool trace = std::getenv("MG_BENCH_TRACE") != nullptr;
   if (frames < 3) frames = 3;
   CCommonDevice1 device;
   device.SetShaderDirectory(MG_SHADER_DIR);
@@ -186,6 +188,8 @@ int main(int argc, char** argv) {
       device.SubmitCommands();
       ourSeconds += std::chrono::duration<double>(Clock::now() - ourStart).count();
       device.PresentAndWait();
+      if (trace && f >= 0 && f % 50 == 0)
+        std::printf("  N %d frame %d: resident %.1f MB\n", n, f, ResidentMegabytes());
     }
     const double total = std::chrono::duration<double>(Clock::now() - start).count();
     const double frameMs = total / runFrames * 1000.0;

@@ -9,7 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   DecodedImage image;
   std::string error;
-  if (DecodeImageMemory(data, size, image, &error)) {
+  WarningSink warnings;
+  if (DecodeImageMemory(data, size, image, &error, &warnings)) {
     if (image.width == 0 || image.height == 0 || image.width > kMaxImageDimension ||
         image.height > kMaxImageDimension ||
         image.rowPitch != RowPitchOf(image.format, image.width) ||

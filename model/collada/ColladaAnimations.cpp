@@ -2,7 +2,9 @@
 // channel per animation element (the inner elements when animations are grouped in an outer one).
 // A channel's key times come from its sampler's INPUT source and its poses, sixteen values each,
 // from the OUTPUT source; its bone is the first bone of the bone array with the target's node id.
-// Sources and bones are found through hash indexes that keep the first match.
+// Sources and bones are found through hash indexes that keep the first match. The reading is in
+// two steps: the draft (channels, key times and poses) needs only the document and may run while
+// the other readers run; the finish links each channel to its bone once the scene has set the ids.
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -26,7 +28,7 @@ struct AnimationSources {
   }
 };
 
-void ReadSources(const ColladaDocument& document, pugi::xml_node animation, AnimationSources* sources,
+void ReadSources(std::vector<std::string>* warnings, pugi::xml_node animation, AnimationSources* sources,
                  std::string* scratch) {
   for (pugi::xml_node source = FirstChild(animation, {"source"}); source; source = NextSibling(source, {"source"})) {
     std::string_view id;
@@ -35,7 +37,7 @@ void ReadSources(const ColladaDocument& document, pugi::xml_node animation, Anim
     if (pugi::xml_node floats = FirstChild(source, {"float_array"})) {
       int32_t count = 0;
       if (!IntAttribute(floats, "count", &count)) {
-        Warn(document, "animation source " + Quote(id) + " has no \"count\"; its values were skipped");
+        warnings->push_back("animation source " + Quote(id) + " has no \"count\"; its values were skipped");
       } else if (count > 0) {
         ReadFloatArray(floats, count, static_cast<int64_t>(count) + 1, [&](int64_t n) {
           values.resize(static_cast<std::size_t>(n));
@@ -57,16 +59,15 @@ const std::vector<float>* SamplerValues(pugi::xml_node animation, std::string_vi
   return sources.Find(DropFirst(reference));
 }
 
-AnimationChannel* ReadChannel(const ColladaDocument& document, pugi::xml_node animation,
-                              const std::unordered_map<std::u16string, ModelBone*>& bonesById, std::string* scratch) {
+AnimationChannel* ReadChannel(std::vector<std::string>* warnings, pugi::xml_node animation, std::string* scratch) {
   AnimationSources sources;
-  ReadSources(document, animation, &sources, scratch);
+  ReadSources(warnings, animation, &sources, scratch);
   pugi::xml_node channelNode = FirstChild(animation, {"channel"});
   if (!channelNode) return nullptr;
   std::string_view target;
   std::string_view sampler;
   if (!Attribute(channelNode, "target", &target) || !Attribute(channelNode, "source", &sampler)) {
-    Warn(document, "a channel without \"target\" or \"source\" was dropped");
+    warnings->push_back("a channel without \"target\" or \"source\" was dropped");
     return nullptr;
   }
   sampler = DropFirst(sampler);
@@ -82,25 +83,20 @@ AnimationChannel* ReadChannel(const ColladaDocument& document, pugi::xml_node an
   for (int64_t i = 0; i < poses; ++i) GrowArrayAppend(channel->poses, outputs->data() + i * kPoseValues);
   std::string_view node = target.substr(0, target.find('/'));
   AssignText(&channel->target, node);
-  auto bone = bonesById.find(std::u16string(channel->target.View()));
-  channel->bone = bone == bonesById.end() ? nullptr : bone->second;
   return channel;
 }
 
 }  // namespace
 
-bool ReadColladaAnimations(ModelData* model, const ColladaDocument& document) {
-  std::unordered_map<std::u16string, ModelBone*> bonesById;
-  for (int64_t i = 0; i < GrowArrayCount(model->boneArray); ++i) {
-    ModelBone* bone = RecordAt<ModelBone>(model->boneArray, i);
-    if (bone != nullptr) bonesById.emplace(std::u16string(bone->id.View()), bone);
-  }
-  ModelAnimation* animation = CreateModelAnimation();
-  AssignText(&animation->id, kAnimationId);
+ColladaAnimationDraft::~ColladaAnimationDraft() { ReleaseAnimation(animation); }
+
+void DraftColladaAnimations(const ColladaDocument& document, ColladaAnimationDraft* draft) {
+  draft->animation = CreateModelAnimation();
+  AssignText(&draft->animation->id, kAnimationId);
   std::string scratch;
   auto read = [&](pugi::xml_node element) {
-    if (AnimationChannel* channel = ReadChannel(document, element, bonesById, &scratch)) {
-      AppendRecord(animation->channels, channel);
+    if (AnimationChannel* channel = ReadChannel(&draft->warnings, element, &scratch)) {
+      AppendRecord(draft->animation->channels, channel);
     }
   };
   const pugi::xml_node& root = document.xml;
@@ -109,6 +105,28 @@ bool ReadColladaAnimations(ModelData* model, const ColladaDocument& document) {
   } else {
     ForEachAtPath(root, {{"COLLADA"}, {"library_animations"}, {"animation"}}, read);
   }
-  AppendRecord(model->animations, animation);
+}
+
+void FinishColladaAnimations(ModelData* model, const ColladaDocument& document, ColladaAnimationDraft* draft) {
+  for (const std::string& message : draft->warnings) Warn(document, message);
+  if (draft->animation == nullptr) return;
+  std::unordered_map<std::u16string, ModelBone*> bonesById;
+  for (int64_t i = 0; i < GrowArrayCount(model->boneArray); ++i) {
+    ModelBone* bone = RecordAt<ModelBone>(model->boneArray, i);
+    if (bone != nullptr) bonesById.emplace(std::u16string(bone->id.View()), bone);
+  }
+  for (int64_t i = 0; i < GrowArrayCount(draft->animation->channels); ++i) {
+    AnimationChannel* channel = RecordAt<AnimationChannel>(draft->animation->channels, i);
+    auto bone = bonesById.find(std::u16string(channel->target.View()));
+    channel->bone = bone == bonesById.end() ? nullptr : bone->second;
+  }
+  AppendRecord(model->animations, draft->animation);
+  draft->animation = nullptr;
+}
+
+bool ReadColladaAnimations(ModelData* model, const ColladaDocument& document) {
+  ColladaAnimationDraft draft;
+  DraftColladaAnimations(document, &draft);
+  FinishColladaAnimations(model, document, &draft);
   return true;
 }

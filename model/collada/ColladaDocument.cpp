@@ -6,6 +6,9 @@
 #include <cstring>
 #include <system_error>
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -177,9 +180,6 @@ std::size_t ConvertTokens(std::string_view text, std::size_t* position, T* out, 
 
 }  // namespace
 
-float ToFloat(std::string_view token) { return CAtofFloat(token); }
-int32_t ToInt(std::string_view token) { return CAtoi(token); }
-
 std::size_t ConvertFloats(std::string_view text, std::size_t* position, float* out, std::size_t max) {
   return ConvertTokens<float, ScanFloat>(text, position, out, max);
 }
@@ -253,19 +253,32 @@ void ParallelFor(int n, const std::function<void(int)>& task) {
     if (n == 1) task(0);
     return;
   }
+  // Every thread, this one included, takes the next task until none is left. The first
+  // exception a task throws is thrown here once all threads are done.
+  std::atomic<int> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
+  auto work = [&] {
+    for (int k = next++; k < n; k = next++) {
+      try {
+        task(k);
+      } catch (...) {
+        std::lock_guard<std::mutex> hold(failureLock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
   std::vector<std::thread> threads;
-  int next = 1;
-  // Task 0 runs here; the rest on their own threads, or here when a thread cannot be started.
-  for (; next < n && next < kMaxThreads; ++next) {
+  for (int t = 1; t < n && t < kMaxThreads; ++t) {
     try {
-      threads.emplace_back(task, next);
+      threads.emplace_back(work);
     } catch (const std::system_error&) {
-      break;
+      break;  // fewer threads: the tasks left run here
     }
   }
-  task(0);
-  for (int k = next; k < n; ++k) task(k);
+  work();
   for (std::thread& thread : threads) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 int64_t ReadFloatArray(pugi::xml_node floatArray, int32_t count, int64_t limit,
@@ -282,14 +295,6 @@ void* AppendZeroed(GrowArray* array, int64_t n) {
   return first;
 }
 
-void AppendMany(GrowArray* array, const void* elements, int64_t n) {
-  if (n <= 0) return;
-  GrowArrayReserve(array, n);
-  std::memcpy(array->data + array->count * array->elementSize, elements, static_cast<std::size_t>(n * array->elementSize));
-  array->count += n;
-  // One append at a time adds 100 to the capacity whenever it finds count >= capacity - 1.
-  while (array->capacity <= array->count) array->capacity += kGrowArrayGrowthStep;
-}
 
 int ReadMatrix(std::string_view text, Matrix16* matrix) {
   std::memset(matrix, 0, sizeof(*matrix));

@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <unordered_map>
 #include <vector>
 
 #include "model/ModelData.h"
@@ -32,7 +31,11 @@ struct ColladaDocument {
   } mapping;
   pugi::xml_document xml;
   WarningSink* warnings = nullptr;
+  std::size_t bytes = 0;  // size of the document text, which decides whether readers use threads
 };
+
+// Documents at least this long have their bigger parts read on several threads.
+inline constexpr std::size_t kParallelDocumentBytes = 256 * 1024;
 
 namespace collada {
 
@@ -167,9 +170,8 @@ int64_t ForEachInt(std::string_view text, int64_t limit, Sink&& sink) {
   });
 }
 
-// Appends `n` elements at once, with the same logical capacity steps as one append at a time.
-void AppendMany(GrowArray* array, const void* elements, int64_t n);
-// Appends `n` zero elements the same way and returns the first of them (null when n <= 0).
+// Appends `n` zero elements at once, with the same logical capacity steps as one append at a
+// time, and returns the first of them (null when n <= 0).
 void* AppendZeroed(GrowArray* array, int64_t n);
 
 // Converts at most `limit` values of `text` (negative: all) into the storage `room(total)` returns
@@ -183,7 +185,8 @@ int64_t ConvertAllInts(std::string_view text, int64_t limit, const std::function
 int64_t ReadFloatArray(pugi::xml_node floatArray, int32_t count, int64_t limit,
                        const std::function<float*(int64_t)>& room, std::string* scratch);
 
-// Runs task(0) ... task(n - 1), on up to kMaxThreads threads at once; returns when all are done.
+// Runs task(0) ... task(n - 1), on up to kMaxThreads threads at once; returns when all are done
+// and then throws the first exception a task threw, if any.
 inline constexpr int kMaxThreads = 4;
 void ParallelFor(int n, const std::function<void(int)>& task);
 
@@ -209,3 +212,19 @@ bool ReadColladaGeometries(ModelData* model, const ColladaDocument& document);
 bool ReadColladaSkins(ModelData* model, const ColladaDocument& document);
 bool ReadColladaScene(ModelData* model, const ColladaDocument& document);
 bool ReadColladaAnimations(ModelData* model, const ColladaDocument& document);
+
+// The animation reader in two steps. The draft reads the whole animation library but touches only
+// the document and itself (its warnings are kept in it), so it may run on another thread while
+// the other readers run; the finish, after the scene, links the channels to their bones, reports
+// the warnings and appends the animation. A draft that is not finished releases its animation.
+struct ColladaAnimationDraft {
+  ModelAnimation* animation = nullptr;
+  std::vector<std::string> warnings;
+  bool outOfMemory = false;
+  ColladaAnimationDraft() = default;
+  ColladaAnimationDraft(const ColladaAnimationDraft&) = delete;
+  ColladaAnimationDraft& operator=(const ColladaAnimationDraft&) = delete;
+  ~ColladaAnimationDraft();
+};
+void DraftColladaAnimations(const ColladaDocument& document, ColladaAnimationDraft* draft);
+void FinishColladaAnimations(ModelData* model, const ColladaDocument& document, ColladaAnimationDraft* draft);

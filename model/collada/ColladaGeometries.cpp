@@ -17,6 +17,7 @@ using namespace collada;
 namespace {
 
 using ArrayIndex = std::unordered_map<std::u16string, FloatArray*>;
+using Messages = std::vector<std::string>;
 
 // Records under construction are released when an allocation fails half-way.
 template <class T, void (*Release)(T*)>
@@ -30,24 +31,24 @@ struct Owned {
   }
 };
 
-FloatArray* ReadSource(const ColladaDocument& document, pugi::xml_node source, std::string_view vid,
+FloatArray* ReadSource(Messages* messages, pugi::xml_node source, std::string_view vid,
                        std::string_view pos, std::string_view geometryId, std::string* scratch) {
   std::string_view id;
   if (!Attribute(source, "id", &id)) {
-    Warn(document, "a source without \"id\" in geometry " + Quote(geometryId) + " was skipped");
+    messages->push_back("a source without \"id\" in geometry " + Quote(geometryId) + " was skipped");
     return nullptr;
   }
   pugi::xml_node floats = FirstChild(source, {"float_array"});
   int32_t count = 0;
   if (!floats || !IntAttribute(floats, "count", &count)) {
-    Warn(document, "source " + Quote(id) + " has no \"float_array\" with \"count\" and was skipped");
+    messages->push_back("source " + Quote(id) + " has no \"float_array\" with \"count\" and was skipped");
     return nullptr;
   }
   if (count <= 0) return nullptr;
   pugi::xml_node accessor = FirstAtPath(source, {{"technique_common"}, {"accessor"}});
   int32_t width = 0;
   if (!accessor || !IntAttribute(accessor, "stride", &width)) {
-    Warn(document, "source " + Quote(id) + " has no accessor \"stride\" and was skipped");
+    messages->push_back("source " + Quote(id) + " has no accessor \"stride\" and was skipped");
     return nullptr;
   }
   Owned<FloatArray, ReleaseFloatArray> owned{CreateFloatArray()};
@@ -64,14 +65,14 @@ FloatArray* ReadSource(const ColladaDocument& document, pugi::xml_node source, s
   }, scratch);
   const int64_t filled = read % width;
   if (read < count || filled > 0) {
-    Warn(document, "source " + Quote(id) + " holds " + std::to_string(read) + " of its " +
+    messages->push_back("source " + Quote(id) + " holds " + std::to_string(read) + " of its " +
                        std::to_string(count) + " values; missing values of the last tuple are 0");
   }
   return owned.Take();
 }
 
 // Rebuilds a polylist's index stream with each polygon of n corners as n - 2 triangles.
-void Triangulate(const ColladaDocument& document, PolygonData* polygons, const std::vector<int32_t>& vcount,
+void Triangulate(Messages* messages, PolygonData* polygons, const std::vector<int32_t>& vcount,
                  int64_t corner, std::string_view geometryId) {
   const int64_t available = GrowArrayCount(polygons->indices);
   const int32_t* in = available > 0 ? GrowArrayGet<int32_t>(polygons->indices, 0) : nullptr;
@@ -80,7 +81,8 @@ void Triangulate(const ColladaDocument& document, PolygonData* polygons, const s
   int64_t degenerate = 0;
   bool shortStream = false;
   for (int32_t corners : vcount) {
-    if (corners <= 0) continue;
+    // Without inputs a corner has no indices, so there is nothing to triangulate.
+    if (corners <= 0 || corner <= 0) continue;
     int64_t need = corners * corner;
     if (need > available - cursor) {
       shortStream = true;
@@ -89,7 +91,7 @@ void Triangulate(const ColladaDocument& document, PolygonData* polygons, const s
     if (corners < 3) {
       ++degenerate;
     } else {
-      GrowArrayReserve(out, (corners - 2) * 3 * corner);
+      GrowArrayReserve(out, (int64_t{corners} - 2) * 3 * corner);
       for (int64_t k = 1; k + 1 < corners; ++k) {
         for (int64_t c : {int64_t{0}, k, k + 1}) {
           for (int64_t i = 0; i < corner; ++i) GrowArrayAppend(out, &in[cursor + c * corner + i]);
@@ -99,19 +101,19 @@ void Triangulate(const ColladaDocument& document, PolygonData* polygons, const s
     cursor += need;
   }
   if (shortStream) {
-    Warn(document, "a polylist of geometry " + Quote(geometryId) + " names more corners in \"vcount\" than \"p\" holds");
+    messages->push_back("a polylist of geometry " + Quote(geometryId) + " names more corners in \"vcount\" than \"p\" holds");
   } else if (cursor < available) {
-    Warn(document, "a polylist of geometry " + Quote(geometryId) + " has indices past its \"vcount\"; they were dropped");
+    messages->push_back("a polylist of geometry " + Quote(geometryId) + " has indices past its \"vcount\"; they were dropped");
   }
   if (degenerate > 0) {
-    Warn(document, "a polylist of geometry " + Quote(geometryId) + " has " + std::to_string(degenerate) +
+    messages->push_back("a polylist of geometry " + Quote(geometryId) + " has " + std::to_string(degenerate) +
                        " polygons of fewer than three corners; they were dropped");
   }
   GrowArrayDestroy(polygons->indices);
   polygons->indices = out;
 }
 
-PolygonData* ReadPrimitives(const ColladaDocument& document, pugi::xml_node element, bool polylist,
+PolygonData* ReadPrimitives(Messages* messages, pugi::xml_node element, bool polylist,
                             std::string_view geometryId, std::string* scratch) {
   Owned<PolygonData, ReleasePolygonData> owned{CreatePolygonData()};
   PolygonData* polygons = owned.record;
@@ -124,7 +126,7 @@ PolygonData* ReadPrimitives(const ColladaDocument& document, pugi::xml_node elem
     int32_t offset = 0;
     if (!Attribute(input, "semantic", &semantic) || !Attribute(input, "source", &source) ||
         !IntAttribute(input, "offset", &offset) || offset < 0) {
-      Warn(document, "an input of geometry " + Quote(geometryId) +
+      messages->push_back("an input of geometry " + Quote(geometryId) +
                          " lacks \"semantic\", \"source\" or a non-negative \"offset\" and was skipped");
       continue;
     }
@@ -149,7 +151,7 @@ PolygonData* ReadPrimitives(const ColladaDocument& document, pugi::xml_node elem
   int32_t count = 0;
   pugi::xml_node p = FirstChild(element, {"p"});
   if (!IntAttribute(element, "count", &count) || !p) {
-    Warn(document, "a primitive list of geometry " + Quote(geometryId) +
+    messages->push_back("a primitive list of geometry " + Quote(geometryId) +
                        " has no \"count\" or no \"p\" and was skipped");
     return nullptr;
   }
@@ -167,7 +169,7 @@ PolygonData* ReadPrimitives(const ColladaDocument& document, pugi::xml_node elem
   std::string_view text = Cut(TextOf(p, scratch), CutLength(count, corner));
   // The expected index count, never more than the text can hold.
   ConvertAllInts(text, -1, [&](int64_t n) { return static_cast<int32_t*>(AppendZeroed(polygons->indices, n)); });
-  if (!onlyTriangles) Triangulate(document, polygons, vcount, corner, geometryId);
+  if (!onlyTriangles) Triangulate(messages, polygons, vcount, corner, geometryId);
   return owned.Take();
 }
 
@@ -256,28 +258,72 @@ ModelGeometry* ReadGeometry(const ColladaDocument& document, pugi::xml_node elem
     return nullptr;
   }
   pos = DropFirst(pos);
+
+  // Sources and primitive lists are read independently (on several threads for big documents),
+  // then kept in document order; their warnings follow in the same order.
+  std::vector<pugi::xml_node> sources;
+  std::vector<pugi::xml_node> lists;
+  for (pugi::xml_node source = FirstChild(mesh, {"source"}); source; source = NextSibling(source, {"source"})) {
+    sources.push_back(source);
+  }
+  const bool polylist = static_cast<bool>(FirstChild(mesh, {"polylist"}));
+  const char* kind = polylist ? "polylist" : "triangles";
+  for (pugi::xml_node list = FirstChild(mesh, {kind}); list; list = NextSibling(list, {kind})) lists.push_back(list);
+  const std::size_t items = sources.size() + lists.size();
+  std::vector<FloatArray*> readArrays(sources.size(), nullptr);
+  std::vector<PolygonData*> readLists(lists.size(), nullptr);
+  std::vector<Messages> messages(items);
+  auto readItem = [&](int k) {
+    std::size_t item = static_cast<std::size_t>(k);
+    std::string local;
+    if (item < sources.size()) {
+      readArrays[item] = ReadSource(&messages[item], sources[item], vid, pos, id, &local);
+    } else {
+      std::size_t list = item - sources.size();
+      readLists[list] = ReadPrimitives(&messages[item], lists[list], polylist, id, &local);
+    }
+  };
+  try {
+    if (document.bytes >= kParallelDocumentBytes) {
+      ParallelFor(static_cast<int>(items), readItem);
+    } else {
+      for (std::size_t k = 0; k < items; ++k) readItem(static_cast<int>(k));
+    }
+  } catch (...) {
+    for (FloatArray* array : readArrays) ReleaseFloatArray(array);
+    for (PolygonData* list : readLists) ReleasePolygonData(list);
+    throw;
+  }
+  for (const Messages& list : messages) {
+    for (const std::string& message : list) Warn(document, message);
+  }
+
   Owned<ModelGeometry, ReleaseGeometry> owned{CreateModelGeometry()};
   ModelGeometry* geometry = owned.record;
   AssignText(&geometry->id, id);
   ArrayIndex arrays;
-  for (pugi::xml_node source = FirstChild(mesh, {"source"}); source; source = NextSibling(source, {"source"})) {
-    if (FloatArray* read = ReadSource(document, source, vid, pos, id, scratch)) {
-      Owned<FloatArray, ReleaseFloatArray> array{read};
-      AppendRecord(geometry->floatArrays, read);
-      array.Take();
-      arrays.emplace(std::u16string(read->id.View()), read);  // the first array of an id wins
+  std::size_t next = 0;
+  try {
+    for (; next < readArrays.size(); ++next) {
+      if (FloatArray* array = readArrays[next]) {
+        AppendRecord(geometry->floatArrays, array);
+        readArrays[next] = nullptr;
+        arrays.emplace(std::u16string(array->id.View()), array);  // the first array of an id wins
+      }
     }
-  }
-  bool polylist = static_cast<bool>(FirstChild(mesh, {"polylist"}));
-  const char* kind = polylist ? "polylist" : "triangles";
-  for (pugi::xml_node list = FirstChild(mesh, {kind}); list; list = NextSibling(list, {kind})) {
-    if (PolygonData* polygons = ReadPrimitives(document, list, polylist, id, scratch)) {
-      Owned<PolygonData, ReleasePolygonData> kept{polygons};
-      DropInvalidTriangles(document, polygons, arrays, id);
-      AppendRecord(geometry->polygons, polygons);
-      kept.Take();
+    for (next = 0; next < readLists.size(); ++next) {
+      if (PolygonData* polygons = readLists[next]) {
+        DropInvalidTriangles(document, polygons, arrays, id);
+        AppendRecord(geometry->polygons, polygons);
+        readLists[next] = nullptr;
+      }
     }
+  } catch (...) {
+    for (FloatArray* array : readArrays) ReleaseFloatArray(array);
+    for (PolygonData* list : readLists) ReleasePolygonData(list);
+    throw;
   }
+  (void)scratch;
   return owned.Take();
 }
 

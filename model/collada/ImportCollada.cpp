@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "model/collada/ColladaDocument.h"
 #include "platform/Paths.h"
@@ -43,14 +45,47 @@ bool ReadDocument(ModelData* model, std::u16string_view path, ColladaDocument* d
     return false;
   }
   model->modelId.Assign(ModelIdOf(path));
+  // The animation draft needs nothing the other readers make, so it runs beside them.
+  ColladaAnimationDraft draft;
+  auto makeDraft = [&] {
+    try {
+      DraftColladaAnimations(*document, &draft);
+    } catch (const std::bad_alloc&) {
+      draft.outOfMemory = true;
+    }
+  };
+  std::thread helper;
+  if (document->bytes >= kParallelDocumentBytes &&
+      collada::FirstAtPath(document->xml, {{"COLLADA"}, {"library_animations"}, {"animation"}})) {
+    try {
+      helper = std::thread(makeDraft);
+    } catch (const std::system_error&) {
+      // Without a thread the draft is made after the other readers.
+    }
+  }
+  bool complete = true;
   try {
     ReadColladaImages(model, *document);
     ReadColladaMaterials(model, *document);
     ReadColladaGeometries(model, *document);
     ReadColladaSkins(model, *document);
     ReadColladaScene(model, *document);
-    ReadColladaAnimations(model, *document);
   } catch (const std::bad_alloc&) {
+    complete = false;
+  }
+  if (helper.joinable()) {
+    helper.join();
+  } else if (complete) {
+    makeDraft();
+  }
+  if (complete && !draft.outOfMemory) {
+    try {
+      FinishColladaAnimations(model, *document, &draft);
+    } catch (const std::bad_alloc&) {
+      complete = false;
+    }
+  }
+  if (!complete || draft.outOfMemory) {
     // Every record appended so far is complete, so the model stays releasable.
     Warn(document->warnings, "collada: out of memory; the import stopped early");
   }
@@ -71,6 +106,7 @@ pugi::xml_parse_result LoadDocument(const std::string& native, ColladaDocument* 
         close(fd);
         document->mapping.data = data;
         document->mapping.size = size;
+        document->bytes = size;
         return document->xml.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_auto);
       }
     }
@@ -100,6 +136,7 @@ bool ImportColladaFromMemory(ModelData* model, std::u16string_view path, const v
   model->directory.Assign(DirectoryOf(path));
   ColladaDocument document;
   document.warnings = warnings;
+  document.bytes = size;
   pugi::xml_parse_result parsed =
       document.xml.load_buffer(data, size, kParseOptions, pugi::encoding_auto);
   return ReadDocument(model, path, &document, parsed);

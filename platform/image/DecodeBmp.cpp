@@ -136,9 +136,11 @@ bool MakeChannel(uint32_t mask, Channel& c) {
   return true;
 }
 
-bool ReadPalette(const uint8_t* data, size_t size, const BmpHeader& h, std::vector<Rgb>& palette) {
+bool ReadPalette(const uint8_t* data, size_t size, const BmpHeader& h, std::vector<Rgb>& palette,
+                 WarningSink* warnings) {
   const uint32_t full = 1u << h.bpp;
   uint32_t count = h.coloursUsed == 0 || h.coloursUsed > full ? full : h.coloursUsed;
+  if (h.coloursUsed > full) Warn(warnings, "BMP: the palette size is too large; clamped");
   if (h.paletteAt > size) return false;
   const size_t fit = (size - h.paletteAt) / h.paletteEntrySize;
   if (count > fit) count = static_cast<uint32_t>(fit);
@@ -151,13 +153,19 @@ bool ReadPalette(const uint8_t* data, size_t size, const BmpHeader& h, std::vect
   return true;
 }
 
-// RLE4/RLE8 into one palette index per pixel (rows in file order, bottom-up).
+// RLE4/RLE8 into one palette index per pixel (rows in file order, bottom-up). Tells what it
+// skipped.
 void DecodeRle(const uint8_t* src, size_t size, bool rle4, uint32_t width, uint32_t height,
-               std::vector<uint8_t>& indices) {
+               std::vector<uint8_t>& indices, WarningSink* warnings) {
   size_t at = 0;
   uint64_t x = 0, y = 0;  // deltas may move far past the bitmap; writes there are dropped
+  uint64_t clipped = 0;
+  bool endMarker = false;
   auto put = [&](uint8_t index) {
-    if (x < width && y < height) indices[size_t{y} * width + x] = index;
+    if (x < width && y < height)
+      indices[size_t{y} * width + x] = index;
+    else
+      ++clipped;
     ++x;
   };
   while (size - at >= 2 && y < height) {
@@ -170,6 +178,7 @@ void DecodeRle(const uint8_t* src, size_t size, bool rle4, uint32_t width, uint3
       x = 0;
       ++y;
     } else if (value == 1) {  // end of bitmap
+      endMarker = true;
       break;
     } else if (value == 2) {  // delta
       if (size - at < 2) break;
@@ -187,11 +196,15 @@ void DecodeRle(const uint8_t* src, size_t size, bool rle4, uint32_t width, uint3
       at += padded < size - at ? padded : size - at;
     }
   }
+  if (clipped > 0)
+    Warn(warnings, "BMP: " + std::to_string(clipped) + " RLE pixels outside the bitmap skipped");
+  if (!endMarker && y < height) Warn(warnings, "BMP: the RLE data ends before the bitmap does");
 }
 
 }  // namespace
 
-bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string& error) {
+bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+               WarningSink* warnings) {
   BmpHeader h;
   if (!ReadHeader(data, size, h, error)) return false;
   if (h.planes != 1) {
@@ -238,7 +251,7 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string&
 
   std::vector<Rgb> palette;
   if (indexed) {
-    if (!ReadPalette(data, size, h, palette)) {
+    if (!ReadPalette(data, size, h, palette, warnings)) {
       error = "BMP: the palette is missing";
       return false;
     }
@@ -303,8 +316,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string&
       error = "BMP: not enough memory for the image";
       return false;
     }
-    DecodeRle(pixelData, pixelBytes, h.compression == kCompressRle4, w, rows, rleIndices);
+    DecodeRle(pixelData, pixelBytes, h.compression == kCompressRle4, w, rows, rleIndices, warnings);
   }
+  uint64_t pastPalette = 0;
   for (uint32_t fileRow = 0; fileRow < rows; ++fileRow) {
     const uint32_t y = topDown ? fileRow : rows - 1 - fileRow;
     uint8_t* dst = out.pixels.data() + size_t{y} * out.rowPitch;
@@ -325,6 +339,8 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string&
             p[0] = palette[index].r;
             p[1] = palette[index].g;
             p[2] = palette[index].b;
+          } else {
+            ++pastPalette;
           }
           p[3] = 255;
           break;
@@ -370,6 +386,9 @@ bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string&
       }
     }
   }
+  if (pastPalette > 0)
+    Warn(warnings,
+         "BMP: " + std::to_string(pastPalette) + " pixels index past the palette (black)");
   return true;
 }
 

@@ -36,7 +36,8 @@ int ReadFromMemory(GifFileType* gif, GifByteType* target, int length) {
 }
 
 // The first frame of an opened file; false with a reason.
-bool ReadFirstFrame(GifFileType* gif, size_t fileSize, DecodedImage& out, std::string& error) {
+bool ReadFirstFrame(GifFileType* gif, size_t fileSize, DecodedImage& out, std::string& error,
+                    WarningSink* warnings) {
   int transparent = -1;
   for (;;) {
     GifRecordType record = UNDEFINED_RECORD_TYPE;
@@ -119,6 +120,7 @@ bool ReadFirstFrame(GifFileType* gif, size_t fileSize, DecodedImage& out, std::s
     error = "GIF: the frame's image data is damaged or truncated";
     return false;
   }
+  size_t pastTable = 0;
   for (size_t i = 0; i < indices.size(); ++i) {
     uint8_t* p = out.pixels.data() + i * 4;
     const int index = indices[i];
@@ -126,15 +128,20 @@ bool ReadFirstFrame(GifFileType* gif, size_t fileSize, DecodedImage& out, std::s
       p[0] = colours->Colors[index].Red;
       p[1] = colours->Colors[index].Green;
       p[2] = colours->Colors[index].Blue;
+    } else {
+      ++pastTable;
     }
     p[3] = index == transparent ? 0 : 255;
   }
+  if (pastTable > 0)
+    Warn(warnings, "GIF: " + std::to_string(pastTable) + " pixels index past the colour table");
   return true;
 }
 
 }  // namespace
 
-bool DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::string& error) {
+bool DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+               WarningSink* warnings) {
   GifSource source{data, size, 0};
   int code = 0;
   GifFileType* gif = DGifOpen(&source, ReadFromMemory, &code);
@@ -143,7 +150,7 @@ bool DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::string&
     error = std::string("GIF: ") + (text != nullptr ? text : "cannot read the file");
     return false;
   }
-  const bool ok = ReadFirstFrame(gif, size, out, error);
+  const bool ok = ReadFirstFrame(gif, size, out, error, warnings);
   DGifCloseFile(gif, &code);
   return ok;
 }

@@ -136,6 +136,8 @@ struct JpegContext {
   size_t size = 0;
   DecodedImage* out = nullptr;
   std::string reason;  // refusals of our own
+  WarningSink* warnings = nullptr;
+  int warningsGiven = 0;
 };
 
 JpegContext* ContextOf(j_common_ptr cinfo) { return static_cast<JpegContext*>(cinfo->client_data); }
@@ -146,10 +148,20 @@ JpegContext* ContextOf(j_common_ptr cinfo) { return static_cast<JpegContext*>(ci
   std::longjmp(ctx->jump, 1);
 }
 
-// Warnings are ignored except the one saying the file ended early: the decoder would fill the
-// rest with grey, describing pixels the file does not hold.
+// The warning saying the file ended early refuses the file: the decoder would fill the rest with
+// grey, describing pixels the file does not hold. Other corrupt-data warnings are passed on (the
+// first few; one damaged segment can raise many).
+constexpr int kMaxJpegWarnings = 10;
+
 void OnJpegMessage(j_common_ptr cinfo, int level) {
-  if (level == -1 && cinfo->err->msg_code == JWRN_JPEG_EOF) OnJpegError(cinfo);
+  if (level != -1) return;  // trace messages
+  if (cinfo->err->msg_code == JWRN_JPEG_EOF) OnJpegError(cinfo);
+  JpegContext* ctx = ContextOf(cinfo);
+  if (ctx->warnings == nullptr || ctx->warningsGiven >= kMaxJpegWarnings) return;
+  ++ctx->warningsGiven;
+  char text[JMSG_LENGTH_MAX];
+  (*cinfo->err->format_message)(cinfo, text);
+  Warn(ctx->warnings, std::string("JPEG: ") + text);
 }
 
 void OnJpegProgress(j_common_ptr cinfo) {
@@ -239,7 +251,8 @@ bool ReadJpegGuarded(JpegContext& ctx) {
 
 }  // namespace
 
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string& error) {
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+                WarningSink* warnings) {
   auto ctx = std::make_unique<JpegContext>();
   std::memset(&ctx->cinfo, 0, sizeof(ctx->cinfo));
   ctx->cinfo.err = jpeg_std_error(&ctx->errorManager);
@@ -251,6 +264,7 @@ bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string
   ctx->data = data;
   ctx->size = size;
   ctx->out = &out;
+  ctx->warnings = warnings;
   const bool ok = ReadJpegGuarded(*ctx);
   if (ctx->created) jpeg_destroy_decompress(&ctx->cinfo);
   if (!ok) {

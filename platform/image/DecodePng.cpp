@@ -141,6 +141,7 @@ struct PngContext {
   std::vector<png_bytep>* rows = nullptr;
   const char* failure = nullptr;  // set by the guarded part for refusals of our own
   std::string reason;             // filled by AllocateImage
+  WarningSink* warnings = nullptr;
 };
 
 void OnPngError(png_structp png, png_const_charp message) {
@@ -149,7 +150,11 @@ void OnPngError(png_structp png, png_const_charp message) {
   png_longjmp(png, 1);
 }
 
-void OnPngWarning(png_structp, png_const_charp) {}
+// libpng warns about what it skips (bad ancillary chunks, CRC errors in them ...).
+void OnPngWarning(png_structp png, png_const_charp message) {
+  auto* ctx = static_cast<PngContext*>(png_get_error_ptr(png));
+  Warn(ctx->warnings, std::string("PNG: ") + (message != nullptr ? message : "warning"));
+}
 
 void ReadFromMemory(png_structp png, png_bytep target, png_size_t length) {
   auto* ctx = static_cast<PngContext*>(png_get_io_ptr(png));
@@ -215,7 +220,8 @@ bool ReadPngGuarded(png_structp png, png_infop info, PngContext& ctx) {
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::string& error) {
+bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+               WarningSink* warnings) {
   const ChunkScan scan = ScanChunks(data, size);
   // libpng would allocate a chunk's declared length before finding the file too short for it.
   if (scan.overrun) {
@@ -229,6 +235,7 @@ bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::string&
   ctx.idatBytes = scan.idatBytes;
   ctx.out = &out;
   ctx.rows = &rows;
+  ctx.warnings = warnings;
 
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &ctx, OnPngError, OnPngWarning);
   if (png == nullptr) {

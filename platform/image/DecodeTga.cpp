@@ -73,7 +73,8 @@ bool LooksLikeTga(const uint8_t* data, size_t size) {
   return kHeaderBytes + h.idLength + MapBytes(h) < size;
 }
 
-bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string& error) {
+bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+               WarningSink* warnings) {
   if (!LooksLikeTga(data, size)) {
     error = "TGA: bad header";
     return false;
@@ -96,6 +97,10 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string&
       format = alphaBits >= 8 ? ImageFormat::B8G8R8A8_UNORM : ImageFormat::B8G8R8X8_UNORM;
   }
   const uint64_t pixels = uint64_t{h.width} * h.height;
+  if (h.width > kMaxImageDimension || h.height > kMaxImageDimension) {
+    error = "TGA: the image is larger than 16384 x 16384";
+    return false;
+  }
   if (!rle && pixels * bytesPerPixel > pixelBytes) {
     error = "TGA: the pixel data is truncated";
     return false;
@@ -175,8 +180,10 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string&
     }
     if (alphaAllZero && format == ImageFormat::B8G8R8A8_UNORM)
       out.format = ImageFormat::B8G8R8X8_UNORM;
+    if (alphaAllZero) Warn(warnings, "TGA: every alpha value is 0; the image is taken as opaque");
   }
 
+  uint64_t pastMap = 0;
   const bool topDown = (h.descriptor & 0x20) != 0;
   const bool rightToLeft = (h.descriptor & 0x10) != 0;
   const uint32_t outBytes = BytesPerPixel(format);
@@ -193,6 +200,7 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string&
           std::memcpy(d, map.data() + size_t{index - h.mapFirst} * 4, 4);
         } else {
           d[3] = 255;
+          ++pastMap;
         }
       } else if (format == ImageFormat::R8_UNORM) {
         d[0] = s[0];
@@ -214,6 +222,8 @@ bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string&
       }
     }
   }
+  if (pastMap > 0)
+    Warn(warnings, "TGA: " + std::to_string(pastMap) + " pixels index past the colour map (black)");
   return true;
 }
 

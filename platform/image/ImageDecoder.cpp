@@ -124,7 +124,8 @@ bool AllocateImage(DecodedImage& out, uint64_t width, uint64_t height, ImageForm
 
 }  // namespace image_detail
 
-bool DecodeImageMemory(const uint8_t* data, size_t size, DecodedImage& out, std::string* error) {
+bool DecodeImageMemory(const uint8_t* data, size_t size, DecodedImage& out, std::string* error,
+                       WarningSink* warnings) {
   using namespace image_detail;
   out = DecodedImage{};
   std::string reason;
@@ -132,15 +133,15 @@ bool DecodeImageMemory(const uint8_t* data, size_t size, DecodedImage& out, std:
   if (data == nullptr || size == 0) {
     reason = "the file is empty";
   } else if (StartsWith(data, size, "\x89PNG\r\n\x1a\n", 8)) {
-    ok = DecodePng(data, size, out, reason);
+    ok = DecodePng(data, size, out, reason, warnings);
   } else if (StartsWith(data, size, "\xFF\xD8\xFF", 3)) {
-    ok = DecodeJpeg(data, size, out, reason);
+    ok = DecodeJpeg(data, size, out, reason, warnings);
   } else if (StartsWith(data, size, "GIF87a", 6) || StartsWith(data, size, "GIF89a", 6)) {
-    ok = DecodeGif(data, size, out, reason);
+    ok = DecodeGif(data, size, out, reason, warnings);
   } else if (StartsWith(data, size, "BM", 2)) {
-    ok = DecodeBmp(data, size, out, reason);
+    ok = DecodeBmp(data, size, out, reason, warnings);
   } else if (LooksLikeTga(data, size)) {
-    ok = DecodeTga(data, size, out, reason);
+    ok = DecodeTga(data, size, out, reason, warnings);
   } else {
     reason = "unknown image format";
   }
@@ -151,7 +152,8 @@ bool DecodeImageMemory(const uint8_t* data, size_t size, DecodedImage& out, std:
   return ok;
 }
 
-bool DecodeImageFile(std::u16string_view path, DecodedImage& out, std::string* error) {
+bool DecodeImageFile(std::u16string_view path, DecodedImage& out, std::string* error,
+                     WarningSink* warnings) {
   out = DecodedImage{};
   auto fail = [&](const char* text) {
     if (error != nullptr) *error = text;
@@ -173,5 +175,5 @@ bool DecodeImageFile(std::u16string_view path, DecodedImage& out, std::string* e
   const bool readError = std::ferror(file) != 0;
   std::fclose(file);
   if (readError || got != bytes.size()) return fail("cannot read the file");
-  return DecodeImageMemory(bytes.data(), bytes.size(), out, error);
+  return DecodeImageMemory(bytes.data(), bytes.size(), out, error, warnings);
 }

@@ -22,6 +22,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Warnings.h"
+
+// GPU formats of decoded images. The renderer's format table follows this order: append only.
 enum class ImageFormat : uint8_t {
   Unknown = 0,
   R32G32B32A32_FLOAT,
@@ -79,11 +82,13 @@ struct DecodedImage {
 
 // Decodes the file at `path` (UTF-16, "\" or "/" as separator). On failure returns false, leaves
 // `out` empty and, when `error` is given, stores a text naming the reason ("cannot open the file",
-// "PNG: ..."). A folder, an empty file or an unknown format fails.
-bool DecodeImageFile(std::u16string_view path, DecodedImage& out, std::string* error = nullptr);
+// "PNG: ..."). A folder, an empty file or an unknown format fails. What was skipped or repaired in
+// a damaged but decodable file (clipped RLE runs, bad ancillary chunks ...) goes to `warnings`.
+bool DecodeImageFile(std::u16string_view path, DecodedImage& out, std::string* error = nullptr,
+                     WarningSink* warnings = nullptr);
 
 // Decodes an image held in memory; the format is told by the content (PNG, JPEG, GIF and BMP by
 // their signatures, TGA by a plausible header when none of those matches), never by a file name.
 // Failure as for DecodeImageFile.
 bool DecodeImageMemory(const uint8_t* data, size_t size, DecodedImage& out,
-                       std::string* error = nullptr);
+                       std::string* error = nullptr, WarningSink* warnings = nullptr);

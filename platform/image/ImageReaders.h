@@ -1,6 +1,7 @@
 // Internal to mg_image: the per-format readers behind DecodeImageMemory and the helpers they share.
 // Each reader fills `out` completely (size, format, pitches, pixels) or returns false with a reason
 // in `error`; the caller clears `out` on failure and applies nothing else (sRGB is the reader's).
+// What a reader skips or repairs goes to `warnings` (may be null).
 #pragma once
 
 #include <cstddef>
@@ -11,11 +12,16 @@
 
 namespace image_detail {
 
-bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
-bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
-bool DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
-bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
-bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string& error);
+bool DecodePng(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+               WarningSink* warnings);
+bool DecodeJpeg(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+                WarningSink* warnings);
+bool DecodeGif(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+               WarningSink* warnings);
+bool DecodeBmp(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+               WarningSink* warnings);
+bool DecodeTga(const uint8_t* data, size_t size, DecodedImage& out, std::string& error,
+               WarningSink* warnings);
 
 // Whether `data` starts like a TGA header that the TGA reader would try (the format has no
 // signature, so it is the last one tried).

@@ -8,6 +8,8 @@
 #include <dlfcn.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTest>
 #include <QWidget>
 
@@ -38,7 +40,17 @@ inline QApplication* TestApplication() {
   static char name[] = "merrowgate-test";
   static char* argv[] = {name, nullptr};
   static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A 1920 x 1080 screen at 96 DPI, the screen the layout's worked example is made for.
+    const QString config = QDir::temp().filePath(
+        QStringLiteral("mg-offscreen-%1.json").arg(QCoreApplication::applicationPid()));
+    QFile file(config);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      file.write(R"({"synchronousWindowSystemEvents": false, "windowFrameMargins": false,
+        "screens": [{"name": "main", "x": 0, "y": 0, "width": 1920, "height": 1080,
+                     "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+      file.close();
+    }
+    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
     auto* a = new QApplication(argc, argv);
     RegisterFontSubstitutes();
     return a;

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
+#include <clocale>
 #include <cstdlib>
 #include <filesystem>
 
@@ -87,6 +88,7 @@ TEST_F(ApplicationTest, BuildsTheWindowLaysItOutAndEndsThroughTheCloseButton) {
   EXPECT_EQ(a.titleBarHeight, static_cast<int>(a.screenHeight / 30.0));
   EXPECT_EQ(a.fontFamily, u"メイリオ");
   EXPECT_EQ(a.leftColumnWidth, 300);
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");  // numbers keep the C form
 
   // The restored layout, applied to every pane and control.
   const MainLayout l = RestoredLayout(MetricsOf(a));
@@ -158,6 +160,14 @@ TEST_F(ApplicationTest, BuildsTheWindowLaysItOutAndEndsThroughTheCloseButton) {
   EXPECT_FALSE(a.maximized);
   EXPECT_EQ(main_->geometry(), QRect(start.x() + 30, start.y() + 12, a.windowWidth, a.windowHeight));
   EXPECT_EQ(a.writeFileButton->geometry(), ToQRect(l.writeFileButton));
+
+  // Minimising and restoring from the taskbar lays the window out again where it was.
+  QTest::mouseClick(a.minimizeButton, Qt::LeftButton);
+  EXPECT_TRUE(main_->isMinimized());
+  main_->move(0, 0);
+  main_->showNormal();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main_->geometry(), QRect(start.x() + 30, start.y() + 12, a.windowWidth, a.windowHeight));
 
   // The preview presents frames through its own thread.
   ASSERT_TRUE(WaitFor([&] { return a.modelViewerPane->PresentedFrames() > 3; }))

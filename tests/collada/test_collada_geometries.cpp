@@ -67,6 +67,23 @@ TEST(ColladaGeometry, PolylistFanTriangulatesAndBeatsTriangles) {
             (std::vector<int32_t>{0, 0, 1, 1, 2, 2, 0, 0, 2, 2, 3, 3, 3, 0, 2, 1, 1, 2}));
 }
 
+TEST(ColladaGeometry, PolylistWithoutInputsIgnoresItsCorners) {
+  // Polygons of two billion corners without a single input: no indices, no work, no overflow.
+  ModelPtr model = ImportText(Mesh(R"(
+  <polylist count="2"><input semantic="VERTEX" offset="0"/><vcount>2147483645 4</vcount><p>0 1 2 3</p></polylist>)"));
+  EXPECT_TRUE(Indices(At<PolygonData>(OnlyGeometry(model)->polygons, 0)).empty());
+}
+
+TEST(ColladaGeometry, DamagedDocumentsFoundByFuzzingLoadWellFormed) {
+  for (const char* file : {"fuzz_polylist_vcount_without_inputs.dae"}) {
+    SCOPED_TRACE(file);
+    ModelPtr model(CreateModelData());
+    WarningSink warnings;
+    EXPECT_TRUE(ImportCollada(model.get(), Utf8ToUtf16(std::string(MG_TEST_FIXTURES) + "/collada/" + file), &warnings));
+    EXPECT_EQ(CheckWellFormed(model.get()), "");
+  }
+}
+
 TEST(ColladaGeometry, PolylistOfTrianglesStaysAsWritten) {
   ModelPtr model = ImportText(Mesh(R"(
   <polylist count="2"><input semantic="VERTEX" source="#g-vtx" offset="0"/><vcount>3 3</vcount><p>0 1 2 2 3 0 1</p></polylist>)"));

@@ -2,11 +2,14 @@
 // pictures' sizes and anti-aliased edges.
 #include <png.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include "tests/demoworld/SmallWorld.h"
 #include "tools/make-demo-world/Image.h"
+#include "tools/make-demo-world/Terrain.h"
 
 namespace {
 
@@ -129,6 +132,51 @@ TEST(DemoWorldGeneration, RasteriserCoversShapesByArea) {
   demo::Canvas half(4, 4);
   half.FillRoundRect(0, 0, 1.5, 4, 0, {1, 1, 1, 1});
   EXPECT_NEAR(half.At(1, 1).a, 0.5, 1e-9);
+}
+
+}  // namespace
+
+namespace {
+
+// The field's landmarks, probed on the heightmap the cells are sampled from.
+TEST(DemoWorldTerrain, LandmarksHaveTheirShapes) {
+  demo::Terrain t(demo::WorldOptions().seed);
+  // Flat lake bed and flat village ground, exactly.
+  for (double a = 0; a < 6.28; a += 0.7) {
+    EXPECT_EQ(t.Height(900 + 250 * std::cos(a), -850 + 250 * std::sin(a)), demo::Terrain::kLakeBed);
+    EXPECT_EQ(t.Height(60 * std::cos(a), 60 * std::sin(a)), demo::Terrain::kVillageHeight);
+  }
+  // The ditch under the bridge is lower than the village around it.
+  EXPECT_LT(t.Height(170, 0), demo::Terrain::kVillageHeight - 4);
+  // A steep ridge: its crest stands far above its foot 150 units away, with rock-steep flanks.
+  double crest = t.Height(-1100, 1475), foot = t.Height(-1100, 1325);
+  EXPECT_GT(crest - foot, 80);
+  EXPECT_LT(t.Normal(-1100, 1420).z, 0.75);
+  // The plateau: a flat top high above the plains, ending in cliffs.
+  double top = t.Height(-1100, -950);
+  EXPECT_GT(top, 70);
+  EXPECT_NEAR(t.Height(-1000, -900), top, 4);
+  EXPECT_LT(t.Height(-1100, -1450), top - 20);
+  // Nowhere near height 0.
+  double lowest = 1e9;
+  for (double x = -2000; x <= 2000; x += 37) {
+    for (double y = -2000; y <= 2000; y += 37) lowest = std::min(lowest, t.Height(x, y));
+  }
+  EXPECT_GE(lowest, 1.0);
+}
+
+TEST(DemoWorldTerrain, ColoursFollowTheGround) {
+  demo::Terrain t(demo::WorldOptions().seed);
+  auto greenness = [](demo::V4 c) { return c.y - 0.5 * (c.x + c.z); };
+  auto spread = [](demo::V4 c) { return std::max({c.x, c.y, c.z}) - std::min({c.x, c.y, c.z}); };
+  EXPECT_GT(greenness(t.Color(40, 60)), 0.1) << "grass in the village";
+  EXPECT_LT(spread(t.Color(-1100, 1420)), 0.12) << "grey rock on the ridge's flank";
+  demo::V4 sand = t.Color(900 + 330, -850);
+  EXPECT_GT(sand.x, sand.z + 0.15) << "sand at the lake's shore";
+  demo::V4 water = t.Color(900, -850);
+  EXPECT_GT(water.z, water.x + 0.1) << "water over the lake bed";
+  demo::V4 path = t.Color(310, -335);
+  EXPECT_GT(path.x, path.y) << "a brown path towards the lake";
 }
 
 }  // namespace

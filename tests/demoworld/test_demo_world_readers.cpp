@@ -126,6 +126,17 @@ bool SurfaceHeight(const std::vector<P3>& tris, double x, double y, double* z) {
 
 std::string Cell(int row, int column) { return demo::CellName(row, column); }
 
+// Every texture a model names decodes (a texture the tool cannot read ends the tool).
+void ExpectTexturesDecode(const ModelData* m) {
+  for (int64_t t = 0; t < GrowArrayCount(m->textures); ++t) {
+    const ModelTexture* tex = RecordAt<ModelTexture>(m->textures, t);
+    DecodedImage image;
+    std::string error;
+    std::u16string file = std::u16string(m->directory.View()) + std::u16string(tex->name.View());
+    EXPECT_TRUE(DecodeImageFile(file, image, &error)) << Utf16ToUtf8(file) << ": " << error;
+  }
+}
+
 // Every cell, its collider, its place on the field and its heights.
 TEST(DemoWorldReaders, EveryCellAndItsColliderLoadWhereTheGridSaysTheyAre) {
   const std::string folder = SmallWorld() + "/model/main_field/field/";
@@ -136,6 +147,7 @@ TEST(DemoWorldReaders, EveryCellAndItsColliderLoadWhereTheGridSaysTheyAre) {
       LoadTextModel(&m, folder + Cell(row, column) + ".mdl");
       std::vector<P3> corners = Corners(m.data);
       ASSERT_FALSE(corners.empty());
+      if (row == 14 && column == 14) ExpectTexturesDecode(m.data);
       float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
       for (const auto& p : corners) {
         for (int k = 0; k < 3; ++k) {
@@ -199,6 +211,8 @@ TEST(DemoWorldReaders, LowFieldLiesOnTheDetailedSurface) {
   LoadTextModel(&low, SmallWorld() + "/model/main_field/field_low/field-low.mdl");
   std::vector<P3> lowTris = Corners(low.data);
   ASSERT_FALSE(lowTris.empty());
+  ASSERT_EQ(GrowArrayCount(low.data->textures), 1);
+  ExpectTexturesDecode(low.data);
   // Every low vertex is a vertex of the detailed cell under it.
   std::map<std::pair<float, float>, float> detail;
   const std::string folder = SmallWorld() + "/model/main_field/field/";
@@ -262,6 +276,7 @@ TEST(DemoWorldReaders, CharacterLoadsSkinnedWithBothAnimationsAndACapsule) {
   Model m;
   LoadTextModel(&m, folder + "skelton.mdl");
   EXPECT_TRUE(m.data->modelId.Equals(u"skelton"));
+  ExpectTexturesDecode(m.data);
   int64_t bones = GrowArrayCount(m.data->boneArray);
   EXPECT_GE(bones, 15);
   EXPECT_LE(bones, 20);
@@ -334,15 +349,7 @@ int64_t LoadDefinedModel(const std::u16string& dataPath, bool* skinnedAnimated) 
         &c, Utf16ToUtf8(m.data->directory.View()) + Utf16ToUtf8(m.data->colliderFilePath.View()));
     EXPECT_GE(GrowArrayCount(c.collider.shapes), 1) << path;
   }
-  // Every material has a texture and every texture decodes.
-  for (int64_t t = 0; t < GrowArrayCount(m.data->textures); ++t) {
-    const ModelTexture* tex = RecordAt<ModelTexture>(m.data->textures, t);
-    DecodedImage image;
-    std::string error;
-    std::u16string file =
-        std::u16string(m.data->directory.View()) + std::u16string(tex->name.View());
-    EXPECT_TRUE(DecodeImageFile(file, image, &error)) << Utf16ToUtf8(file) << ": " << error;
-  }
+  ExpectTexturesDecode(m.data);
   // Text model materials all carry a texture (an untextured draw would see whatever texture the
   // previous draw bound); COLLADA ones a diffuse colour.
   for (int64_t i = 0; i < GrowArrayCount(m.data->materials); ++i) {
@@ -573,6 +580,75 @@ TEST(DemoWorldReaders, HouseAndBridgeCollidersCanBeWalkedInAndOver) {
   auto rail = Crossings(b, {1, -20, 9}, {1, 0, 9});
   ASSERT_FALSE(rail.empty());
   for (const auto& r : rail) EXPECT_LT(r.normalZ, 0.85);
+}
+
+}  // namespace
+
+namespace {
+
+// The tool's ground query on one triangle: the vertical line through (x, y) crosses it strictly
+// inside (a point on an edge or a corner counts as outside). Returns the height of the crossing.
+bool StrictVerticalHit(P3 a, P3 b, P3 c, double x, double y, double* z) {
+  using V = std::array<double, 3>;
+  auto sub = [](V p, V q) { return V{p[0] - q[0], p[1] - q[1], p[2] - q[2]}; };
+  auto cross = [](V u, V v) {
+    return V{u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+  };
+  auto dot = [](V u, V v) { return u[0] * v[0] + u[1] * v[1] + u[2] * v[2]; };
+  V A{a[0], a[1], a[2]}, B{b[0], b[1], b[2]}, C{c[0], c[1], c[2]};
+  V n = cross(sub(B, A), sub(C, A));
+  double len = std::sqrt(dot(n, n));
+  if (len == 0) return false;
+  n = {n[0] / len, n[1] / len, n[2] / len};
+  V s{x, y, 1000}, e{x, y, -1000};
+  double ds = dot(sub(s, A), n), de = dot(sub(e, A), n);
+  if (ds * de > 0) return false;
+  double d1 = std::fabs(ds), d2 = std::fabs(de);
+  V X{x, y, 1000 - 2000 * d1 / (d1 + d2)};
+  double k1 = dot(cross(sub(B, A), sub(X, B)), n);
+  double k2 = dot(cross(sub(C, B), sub(X, C)), n);
+  double k3 = dot(cross(sub(A, C), sub(X, A)), n);
+  if (!(k1 * k2 > 0 && k3 * k2 > 0 && k3 * k1 > 0)) return false;
+  *z = X[2];
+  return true;
+}
+
+// Cell corners and borders are where neighbouring cells meet; the ground query must still find
+// ground there, the origin (where the tool starts) above all.
+TEST(DemoWorldReaders, GroundIsFoundAtCellCornersAndBorders) {
+  const std::string folder = SmallWorld() + "/model/main_field/field/";
+  demo::Terrain terrain(demo::WorldOptions().seed);
+  struct Probe {
+    double x, y, tolerance;
+  };
+  const Probe probes[] = {
+      {0, 0, 0.01},           {kCell, 0, 0.5},      {0, kCell, 0.01},
+      {-kCell, -kCell, 0.01}, {kCell / 2, 0, 0.01}, {0, -kCell / 2, 0.01},
+      {-2000, 2000, 1e9},     {2000, -2000, 1e9},   {-kCell * 7, kCell * 9, 1e9}};
+  for (const Probe& p : probes) {
+    SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
+    double best = -10000;
+    // The cells whose squares touch the point.
+    for (int column = 1; column <= 26; ++column) {
+      double x0 = (column - 14) * kCell, x1 = (column - 13) * kCell;
+      if (p.x < x0 - 1 || p.x > x1 + 1) continue;
+      for (int row = 1; row <= 26; ++row) {
+        double y0 = (13 - row) * kCell, y1 = (14 - row) * kCell;
+        if (p.y < y0 - 1 || p.y > y1 + 1) continue;
+        ColliderRecord c;
+        LoadCollider(&c, folder + Cell(row, column) + ".col");
+        std::vector<P3> tris = ColliderTriangles(c.collider);
+        for (std::size_t k = 0; k + 2 < tris.size(); k += 3) {
+          double z = 0;
+          if (StrictVerticalHit(tris[k], tris[k + 1], tris[k + 2], p.x, p.y, &z) && z > best) {
+            best = z;
+          }
+        }
+      }
+    }
+    ASSERT_GT(best, 1.0) << "no ground";
+    EXPECT_NEAR(best, terrain.Height(p.x, p.y), p.tolerance);
+  }
 }
 
 }  // namespace

@@ -220,13 +220,13 @@ TEST(ColliderFile, AnnouncedCountsAreBoundedByTheFile) {
     ASSERT_NE(shape, nullptr) << block;
     if (FloatArray* array = RecordAt<FloatArray>(shape->floatArrays, 0)) {
       EXPECT_GT(GrowArrayCount(array->tuples), 1);
-      EXPECT_LT(GrowArrayCount(array->tuples), 10000000);
+      EXPECT_LT(GrowArrayCount(array->tuples), 100000);
       EXPECT_EQ(TupleValues(array)[4], 5.0f);
       EXPECT_EQ(warnings.Messages().size(), 1u);
     }
     if (shape->weights != nullptr) {
       EXPECT_GT(shape->weightsSize, 0);
-      EXPECT_LT(shape->weightsSize, 10000000);
+      EXPECT_LT(shape->weightsSize, 100000);
       EXPECT_FLOAT_EQ(shape->weights[0].slots[0].boneIndex, 1.00001f);
       EXPECT_EQ(warnings.Messages().size(), 2u);  // rows cut, bones beyond eight dropped
     }

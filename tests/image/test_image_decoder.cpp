@@ -454,3 +454,35 @@ TEST(ImageFormatFacts, SizesAndSrgbVariants) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a decodable but damaged file had skipped or repaired reaches the sink; clean files add
+// nothing.
+TEST(DecodeWarnings, RepairsAreReported) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {SharedFixture("images/bmp/pal8badindex.bmp"), "past the palette"},
+      {SharedFixture("images/bmp/lenient/badpalettesize.bmp"), "palette size"},
+      {SharedFixture("images/bmp/lenient/rle_overflow.bmp"), "outside the bitmap"},
+      {SharedFixture("images/tga/utc32.tga"), "taken as opaque"},
+      {SharedFixture("png-extra/libpng/testpngs/crashers/empty_ancillary_chunks.png"), "PNG: "},
+      {SharedFixture("pngsuite/basn2c08.png"), ""},
+      {SharedFixture("images/jpeg/testorig.jpg"), ""},
+      {SharedFixture("images/tga/ctc24.tga"), ""},
+  };
+  for (const auto& [path, expected] : cases) {
+    SCOPED_TRACE(path);
+    DecodedImage image;
+    std::string error;
+    WarningSink sink;
+    ASSERT_TRUE(DecodeImageFile(ToU16(path), image, &error, &sink)) << error;
+    if (expected.empty()) {
+      EXPECT_TRUE(sink.Messages().empty());
+    } else {
+      ASSERT_FALSE(sink.Messages().empty());
+      EXPECT_NE(sink.Messages()[0].find(expected), std::string::npos) << sink.Messages()[0];
+    }
+  }
+}
+
+}  // namespace

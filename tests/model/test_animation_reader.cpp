@@ -89,6 +89,7 @@ struct AnimationCase {
 const AnimationCase kCases[] = {
     {"only the two ids", "ANIMATION_ID\nidle\nTARGET_MODEL_ID\nwalker\n", true, 1, 0},
     {"another model", "ANIMATION_BEGIN\nANIMATION_END\nTARGET_MODEL_ID\nrunner\n", false, 0, 0},
+    {"the model id line splits at spaces only", "TARGET_MODEL_ID\n[walker]\n", false, 0, 0},
     {"no target model id is accepted", "ANIMATION_BEGIN\nANIMATION_END\n", true, 1, 1},
     {"ends inside a pose list",
      "ANIMATION_BEGIN\nTARGET hip\nANIMATION_END\nANIMATION_BEGIN\nTARGET knee\nPOSE_MATRIX\n1 2 3\n",
@@ -110,6 +111,31 @@ TEST(AnimationReader, CasesOfTheTagTable) {
     if (c.animations > 0) {
       EXPECT_EQ(c.channels, Last(model.get())->channels->count);
     }
+  }
+}
+
+TEST(AnimationReader, LinesAreSplitAndCutAsTheirTagsSay) {
+  // Identifier lines and key times split at spaces only. A pose line is read with a buffer of
+  // 1024: 1023 characters fit, but their line end is then left over and reads as an empty pose
+  // line; one character more leaves the last number to a pose line of its own.
+  struct PoseLine {
+    std::size_t length;
+    int64_t poses;
+    float secondValue;
+  };
+  for (const PoseLine& c : {PoseLine{1022, 1, 2.0f}, PoseLine{1023, 2, 2.0f}, PoseLine{1024, 2, 0.0f}}) {
+    SCOPED_TRACE(c.length);
+    std::string text = "ANIMATION_ID\n[walk]\tx y\nANIMATION_BEGIN\nKEY_TIME\n1\t2 3\nPOSE_MATRIX\n1" +
+                       std::string(c.length - 2, ' ') + "2\nPOSE_MATRIX_END\nANIMATION_END\n";
+    ModelPtr model = SkinnedModel();
+    ASSERT_TRUE(ReadAnimationText(model.get(), text));
+    EXPECT_EQ(u"[walk]\tx", Last(model.get())->id.View());
+    AnimationChannel* channel = Channel(Last(model.get()), 0);
+    ASSERT_NE(nullptr, channel);
+    ASSERT_EQ(2, channel->keyTimes->count);
+    EXPECT_EQ(3.0f, *GrowArrayGet<float>(channel->keyTimes, 1));
+    ASSERT_EQ(c.poses, channel->poses->count);
+    EXPECT_EQ(c.secondValue, GrowArrayGet<Matrix16>(channel->poses, 0)->m[1]);
   }
 }
 

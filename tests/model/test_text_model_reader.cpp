@@ -313,6 +313,63 @@ const EdgeCase kEdgeCases[] = {
        ASSERT_EQ(1, a->children->count);
        EXPECT_EQ(u"y", At<ModelBone>(a->children, 0)->name.View());
      }},
+    {"the bone index bias is added in double precision",
+     "GEOMETRY_BEGIN\nWEIGHTS_BEGIN\nWEIGHTS_SIZE 1\nAPPLY_BONE_NUM 1\n0.000002 1\nWEIGHTS_END\nGEOMETRY_END\n",
+     [](const ModelData* m) {
+       // 0.000002 + 0.00001 rounds to a different float when the bias is taken as a float.
+       EXPECT_EQ(static_cast<float>(0.000002 + 0.00001), OnlyGeometry(m)->weights[0].slots[0].boneIndex);
+     }},
+    {"number lines split at spaces only", "MATERIAL_BEGIN\nDIFFUSE\n1\t2 3 4\nMATERIAL_END\n",
+     [](const ModelData* m) {
+       const Color4& c = At<ModelMaterial>(m->materials, 0)->diffuse;
+       EXPECT_EQ(1.0f, c.r);  // "1\t2" converts as 1
+       EXPECT_EQ(3.0f, c.g);
+       EXPECT_EQ(4.0f, c.b);
+       EXPECT_EQ(0.0f, c.a);
+     }},
+    {"an empty value line is consumed",
+     "MATERIAL_BEGIN\nDIFFUSE\n\nMATERIAL_NAME m\nMATERIAL_END\n",
+     [](const ModelData* m) {
+       ASSERT_EQ(1, m->materials->count);
+       EXPECT_EQ(u"m", At<ModelMaterial>(m->materials, 0)->name.View());
+     }},
+    {"identifier lines split at spaces only", "MODEL_ID\n[hero]\tx y\n",
+     [](const ModelData* m) { EXPECT_EQ(u"[hero]\tx", m->modelId.View()); }},
+    {"the bone array line splits at spaces only", "BONE_ARRAY\n[a]\tb  c\n",
+     [](const ModelData* m) {
+       ASSERT_EQ(2, m->boneArray->count);
+       EXPECT_EQ(u"[a]\tb", At<ModelBone>(m->boneArray, 0)->name.View());
+     }},
+    {"square brackets separate nothing in data blocks",
+     "GEOMETRY_BEGIN\nFLOAT_ARRAY_BEGIN\nFLOAT_ARRAY_ID [p]\nFLOAT_ARRAY_END\nPOLYGON_DATA_BEGIN\n"
+     "[VERTEX_OFFSET] 3\n<NORMAL_OFFSET> 2\nPOLYGON_DATA_END\nGEOMETRY_END\n",
+     [](const ModelData* m) {
+       ModelGeometry* g = OnlyGeometry(m);
+       EXPECT_EQ(u"[p]", At<FloatArray>(g->floatArrays, 0)->id.View());
+       PolygonData* p = At<PolygonData>(g->polygons, 0);
+       EXPECT_EQ(-1, p->vertexOffset);
+       EXPECT_EQ(2, p->normalOffset);
+     }},
+    {"square brackets separate nothing in bone blocks",
+     "BONE\n[BONE_ID] x\nBONE_NAME [a]\n[BONE_ID] y\n<BONE_TYPE> 3\nCHILD_COUNT 0\n",
+     [](const ModelData* m) {
+       ModelBone* a = At<ModelBone>(m->rootBones, 0);
+       EXPECT_EQ(u"[a]", a->name.View());
+       EXPECT_TRUE(a->id.Empty());
+       EXPECT_EQ(3, a->type);
+     }},
+    {"counts that announce no data leave the next line a tag line",
+     "GEOMETRY_BEGIN\nFLOAT_ARRAY_BEGIN\nFLOAT_ARRAY_FLOAT_COUNT 3\nFLOAT_ARRAY_COUNT -1\nFLOAT_ARRAY\n"
+     "FLOAT_ARRAY_END\nPOLYGON_DATA_BEGIN\nTEX_ID 0\nPOLYGON_INDEX_COUNT 0\nPOLYGON_DATA_END\n"
+     "WEIGHTS_BEGIN\nWEIGHTS_SIZE 0\nAPPLY_BONE_NUM 4\nWEIGHTS_END\nGEOMETRY_END\n",
+     [](const ModelData* m) {
+       ModelGeometry* g = OnlyGeometry(m);
+       ASSERT_EQ(1, g->floatArrays->count);
+       ASSERT_EQ(1, g->polygons->count);
+       EXPECT_EQ(0, At<PolygonData>(g->polygons, 0)->indices->count);
+       EXPECT_EQ(0, At<PolygonData>(g->polygons, 0)->texSourceIds->count);
+       EXPECT_EQ(nullptr, g->weights);
+     }},
     {"huge child count at the end of the file", "BONE\nBONE_NAME a\nCHILD_COUNT 2147483647\nBONE_NAME b\n",
      [](const ModelData* m) {
        ModelBone* a = At<ModelBone>(m->rootBones, 0);
@@ -342,6 +399,65 @@ TEST(TextModelReader, LongTagLinesAreReadInPieces) {
   ASSERT_EQ(1, tuples->count);
   EXPECT_EQ(1.0f, GrowArrayGet<float>(tuples, 0)[0]);
   EXPECT_EQ(0.0f, GrowArrayGet<float>(tuples, 0)[1]);  // "2" fell outside the 255 characters
+}
+
+// Each value line is read with its own buffer: a line of exactly `limit` characters is read
+// whole (its line end is left over and reads as an empty tag line); one character more leaves
+// its last number to the next read.
+struct LineLimitCase {
+  const char* name;
+  std::size_t limit;
+  const char* before;
+  const char* after;
+  float (*lastValue)(const ModelData* model);  // 2 when the last number was read, else 0
+};
+
+ModelBone* FirstRoot(const ModelData* m) { return At<ModelBone>(m->rootBones, 0); }
+ModelMaterial* FirstMaterial(const ModelData* m) { return At<ModelMaterial>(m->materials, 0); }
+
+const LineLimitCase kLineLimits[] = {
+    {"DIFFUSE", 1023, "MATERIAL_BEGIN\nDIFFUSE\n", "MATERIAL_END\n",
+     [](const ModelData* m) { return FirstMaterial(m)->diffuse.g; }},
+    {"AMBIENT", 1023, "MATERIAL_BEGIN\nAMBIENT\n", "MATERIAL_END\n",
+     [](const ModelData* m) { return FirstMaterial(m)->ambient.g; }},
+    {"SPECULAR", 1023, "MATERIAL_BEGIN\nSPECULAR\n", "MATERIAL_END\n",
+     [](const ModelData* m) { return FirstMaterial(m)->specular.g; }},
+    {"EMMITION", 1023, "MATERIAL_BEGIN\nEMMITION\n", "MATERIAL_END\n",
+     [](const ModelData* m) { return FirstMaterial(m)->emission.g; }},
+    {"BIND_SHAPE_MATRIX", 2047, "GEOMETRY_BEGIN\nBIND_SHAPE_MATRIX\n", "GEOMETRY_END\n",
+     [](const ModelData* m) { return OnlyGeometry(m)->bindShapeMatrix.m[1]; }},
+    {"INV_BIND_MATRIX", 2347, "BONE\nBONE_NAME a\nINV_BIND_MATRIX\n", "CHILD_COUNT 0\n",
+     [](const ModelData* m) { return FirstRoot(m)->invBindMatrix.m[1]; }},
+    {"JOINT_MATRIX", 2347, "BONE\nBONE_NAME a\nJOINT_MATRIX\n", "CHILD_COUNT 0\n",
+     [](const ModelData* m) { return FirstRoot(m)->jointMatrix.m[1]; }},
+    {"POLYGON_INDEX_COUNT 1", 127, "GEOMETRY_BEGIN\nPOLYGON_DATA_BEGIN\nPOLYGON_INDEX_COUNT 1\n",
+     "POLYGON_DATA_END\nGEOMETRY_END\n",
+     [](const ModelData* m) {
+       const GrowArray* indices = At<PolygonData>(OnlyGeometry(m)->polygons, 0)->indices;
+       return indices->count == 2 ? static_cast<float>(*GrowArrayGet<int32_t>(indices, 1)) : 0.0f;
+     }},
+    {"APPLY_BONE_NUM 1 of 1 row", 127, "GEOMETRY_BEGIN\nWEIGHTS_BEGIN\nWEIGHTS_SIZE 1\nAPPLY_BONE_NUM 1\n",
+     "WEIGHTS_END\nGEOMETRY_END\n", [](const ModelData* m) { return OnlyGeometry(m)->weights[0].slots[0].weight; }},
+    {"FLOAT_ARRAY of 1 x 2", 255,
+     "GEOMETRY_BEGIN\nFLOAT_ARRAY_BEGIN\nFLOAT_ARRAY_FLOAT_COUNT 2\nFLOAT_ARRAY_COUNT 1\nFLOAT_ARRAY\n",
+     "FLOAT_ARRAY_END\nGEOMETRY_END\n",
+     [](const ModelData* m) {
+       const GrowArray* tuples = At<FloatArray>(OnlyGeometry(m)->floatArrays, 0)->tuples;
+       return tuples->count == 1 ? GrowArrayGet<float>(tuples, 0)[1] : 0.0f;
+     }},
+    {"BONE_ARRAY", 16383, "BONE_ARRAY\n", "",
+     [](const ModelData* m) { return m->boneArray->count == 2 ? 2.0f : 0.0f; }},
+};
+
+TEST(TextModelReader, ValueLinesAreReadUpToTheirLengths) {
+  for (const auto& c : kLineLimits) {
+    for (std::size_t length : {c.limit, c.limit + 1}) {
+      SCOPED_TRACE(std::string(c.name) + " line of " + std::to_string(length));
+      std::string line = "1" + std::string(length - 2, ' ') + "2";
+      ModelPtr model = Read(std::string(c.before) + line + "\n" + c.after);
+      EXPECT_EQ(length == c.limit ? 2.0f : 0.0f, c.lastValue(model.get()));
+    }
+  }
 }
 
 TEST(TextModelReader, BoneNamedTwiceInTheHierarchyIsNotPlacedTwice) {

@@ -36,7 +36,7 @@ TEST_F(RenderTest, NearerSurfaceWinsWhateverTheDrawOrder) {
   EXPECT_TRUE(Greenish(At(kWidth / 2 + 14, kHeight / 2)));
 }
 
-TEST_F(RenderTest, OpaqueAlphaRuleStoresSourceAlphaAdditiveRuleAccumulates) {
+TEST_F(RenderTest, OpaqueAlphaRuleStoresSourceAlpha) {
   // A half-transparent white square over the background of alpha 1.
   ModelData* data = NewModelData();
   AddSquare(data, 0, 0, 1, 0, kWhite);
@@ -49,6 +49,49 @@ TEST_F(RenderTest, OpaqueAlphaRuleStoresSourceAlphaAdditiveRuleAccumulates) {
   EXPECT_NEAR(scene[centre + 3], 128, 2);  // opaque-alpha rule: alpha = source alpha
   EXPECT_GT(scene[centre + 0], 204);       // colour blended halfway towards the lit white
   EXPECT_LT(scene[centre + 0], 255);
+}
+
+TEST_F(RenderTest, AdditiveAlphaRuleKeepsTheTargetAlphaAndIgnoresDepth) {
+  // A near opaque square, then the cursor disc (alpha 0.3 at its centre) behind it: the overlay
+  // ignores the depth test, blends its colour in and keeps the target's alpha at 1.
+  ModelData* data = NewModelData();
+  AddSquare(data, 0, 0, 1, -2, kRedColor);
+  GpuModel* square = Upload(data);
+  FrameCameraValues camera = FrontCamera();
+  camera.eye[1] = -5.0f;
+  camera.eye[2] = 10.0f;
+  device_->ComputeFrameConstants(camera);
+  ASSERT_TRUE(device_->BeginCommands());
+  RenderTargetHandle target;
+  DepthTargetHandle depth;
+  device_->BeginScenePass(&target, &depth);
+  CommandList* commands = device_->Commands();
+  commands->SetPipeline(PipelineRole::kModel);
+  DrawModel(square, commands);
+  GpuBuffer* quad = device_->CreateUploadBuffer(4 * 112);
+  GpuBuffer* constants = device_->CreateUploadBuffer(256);
+  std::memset(quad->mapped, 0, 4 * 112);
+  const float corners[4][3] = {{-1000, -1000, 0}, {1000, -1000, 0}, {-1000, 1000, 0}, {1000, 1000, 0}};
+  for (int i = 0; i < 4; ++i) std::memcpy(quad->mapped + i * 112, corners[i], 12);
+  // Cursor point (0, 0, -3) behind the square, white ring, zoom 3, blue disc of alpha 0.6.
+  const float values[16] = {0, 0, -3, 0, 1, 1, 1, 0, 3, 0, 0, 0, 0, 0, 1, 0.6f};
+  std::memcpy(constants->mapped, values, sizeof(values));
+  commands->SetPipeline(PipelineRole::kCursorOverlay);
+  commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
+  commands->SetVertexBuffer({quad, 4 * 112, 112});
+  commands->SetConstantBuffer(1, constants, 0, 256);
+  commands->Draw(4);
+  device_->ComposeToBackBuffer();
+  ASSERT_TRUE(device_->SubmitCommands());
+  ASSERT_TRUE(device_->PresentAndWait());
+  std::vector<uint8_t> scene;
+  ASSERT_TRUE(device_->ReadSceneTarget(&scene));
+  const size_t centre = (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
+  EXPECT_EQ(scene[centre + 3], 255);
+  EXPECT_GT(scene[centre + 2], 40);   // blue of the disc over the red square
+  EXPECT_GT(scene[centre + 0], 120);  // the square still shows through
+  device_->ReleaseBuffer(quad);
+  device_->ReleaseBuffer(constants);
 }
 
 TEST_F(RenderTest, TexturedMaterialSamplesItsTextureUntexturedDoesNot) {

@@ -37,7 +37,7 @@ enum BoneIndex {
   kBoneCount
 };
 
-constexpr double kWalkCycle = 4.0;  // key-time units per walk cycle (two steps)
+constexpr double kWalkCycle = 6.0;  // key-time units per walk cycle (two steps)
 constexpr int kWalkKeys = 16;
 constexpr double kStandCycle = 12.0;
 constexpr int kStandKeys = 12;
@@ -192,11 +192,11 @@ std::vector<AnimationTrack> WalkCycle(const std::vector<Bone>& bones) {
     f.pose.resize(bones.size());
     for (std::size_t i = 0; i < bones.size(); ++i) f.pose[i] = bones[i].joint;
     // A negative turn about x swings a limb forward (towards -y).
-    double thighL = -30 * s, thighR = 30 * s;
+    double thighL = -36 * s, thighR = 36 * s;
     double kneeL = 8 + 42 * std::pow(std::max(0.0, c), 1.5);
     double kneeR = 8 + 42 * std::pow(std::max(0.0, -c), 1.5);
     // The hips drop while the legs are spread, so that both feet stay near the ground.
-    f.pose[kHips] = Pose(bones, kHips, 0, 6 * s, {0, 0, -2.2 * s * s});
+    f.pose[kHips] = Pose(bones, kHips, 0, 6 * s, {0, 0, -3.0 * s * s});
     f.pose[kSpine] = Pose(bones, kSpine, 3, -3 * s);
     f.pose[kChest] = Pose(bones, kChest, 3, -4 * s);
     f.pose[kHead] = Pose(bones, kHead, -4, 2 * s);
@@ -206,8 +206,8 @@ std::vector<AnimationTrack> WalkCycle(const std::vector<Bone>& bones) {
     f.pose[kShinR] = Pose(bones, kShinR, kneeR, 0);
     f.pose[kFootL] = Pose(bones, kFootL, -0.6 * (thighL + kneeL) + 10, 0);
     f.pose[kFootR] = Pose(bones, kFootR, -0.6 * (thighR + kneeR) + 10, 0);
-    f.pose[kUpperArmL] = Pose(bones, kUpperArmL, 24 * s, 0);
-    f.pose[kUpperArmR] = Pose(bones, kUpperArmR, -24 * s, 0);
+    f.pose[kUpperArmL] = Pose(bones, kUpperArmL, 28 * s, 0);
+    f.pose[kUpperArmR] = Pose(bones, kUpperArmR, -28 * s, 0);
     f.pose[kForeArmL] = Pose(bones, kForeArmL, -18 - 12 * std::max(0.0, -s), 0);
     f.pose[kForeArmR] = Pose(bones, kForeArmR, -18 - 12 * std::max(0.0, s), 0);
     keys.push_back(f);

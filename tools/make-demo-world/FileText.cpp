@@ -4,7 +4,6 @@
 
 namespace demo::filetext {
 
-
 void Line(std::string* out, std::string_view text) {
   out->append(text);
   out->push_back('\n');

@@ -32,6 +32,7 @@ namespace {
 int Vertex(Mesh* mesh, const Style& s, V3 p, V3 n, V2 uv) {
   V3 wp = TransformPoint(s.transform, p);
   V3 wn = Normalize(TransformDir(s.transform, n));
+  if (s.swapUv) uv = {uv.y, uv.x};
   int index = mesh->AddVertex(wp, wn, s.color, uv);
   if (s.bone >= 0) {
     mesh->bones.resize(mesh->positions.size(), 0);

@@ -33,6 +33,7 @@ struct Style {
   V4 color{1, 1, 1, 1};
   int bone = -1;
   double uvScale = 10.0;
+  bool swapUv = false;  // exchange u and v (turns a texture's rows by 90 degrees)
   Mat4 transform;
 };
 

@@ -1,11 +1,10 @@
-// Text of the model, collider, animation and COLLADA files.
+// Text of the model, collider and animation files.
 #include "tools/make-demo-world/ModelFiles.h"
 
 #include "tools/make-demo-world/FileText.h"
 
 namespace demo {
 
-namespace {
 namespace {
 
 using namespace filetext;
@@ -20,7 +19,6 @@ void FloatArray(std::string* out, const std::string& id, int width, int count,
   Line(out, values);
   Line(out, "FLOAT_ARRAY_END");
 }
-
 
 void BoneBlock(std::string* out, const std::vector<Bone>& bones, const std::vector<Mat4>& world,
                int index) {
@@ -41,7 +39,6 @@ void BoneBlock(std::string* out, const std::vector<Bone>& bones, const std::vect
   TagInt(out, "CHILD_COUNT", static_cast<long long>(children.size()));
   for (int c : children) BoneBlock(out, bones, world, c);
 }
-
 
 }  // namespace
 

@@ -37,7 +37,7 @@ namespace {
 
 const char* kLevelSuffix[] = {"", "_lod1", "_lod2"};
 
-std::string DefinitionText(const FamilySpec& spec, const Family& family) {
+std::string DefinitionText(const FamilyPlan& plan, const Family& family) {
   std::string out;
   for (std::size_t l = 0; l < family.paths.size(); ++l) {
     out += "LOD: ";
@@ -45,7 +45,7 @@ std::string DefinitionText(const FamilySpec& spec, const Family& family) {
     out += "\nSHADER: ";
     AppendInt(&out, family.shader);
     out += "\nLIST_NUMBER: ";
-    AppendInt(&out, spec.listNumber);
+    AppendInt(&out, plan.listNumber);
     out += "\nANIMATED: ";
     AppendInt(&out, family.animated[l]);
     out += "\nPATH: " + family.paths[l] + "\n";
@@ -53,26 +53,26 @@ std::string DefinitionText(const FamilySpec& spec, const Family& family) {
   return out;
 }
 
-bool WriteFamily(const std::string& root, const WorldOptions& options, FamilySpec spec,
+bool WriteFamily(const std::string& root, const WorldOptions& options, FamilyPlan plan,
                  Family* family, std::string* error) {
-  const std::string folder = root + "/model/" + spec.folder;
-  const std::string rel = "./model/" + spec.folder + "/";
-  family->id = spec.id;
-  family->definition = rel + spec.id + ".mdf";
-  family->listNumber = spec.listNumber;
+  const std::string folder = root + "/model/" + plan.folder;
+  const std::string rel = "./model/" + plan.folder + "/";
+  family->id = plan.id;
+  family->definition = rel + plan.id + ".mdf";
+  family->listNumber = plan.listNumber;
   family->shader = 1;
-  const std::string colliderFile = spec.id + ".col";
-  for (std::size_t l = 0; l < spec.levels.size() && l < 3; ++l) {
-    Level& level = spec.levels[l];
-    std::string base = spec.id + kLevelSuffix[l];
+  const std::string colliderFile = plan.id + ".col";
+  for (std::size_t l = 0; l < plan.levels.size() && l < 3; ++l) {
+    Level& level = plan.levels[l];
+    std::string base = plan.id + kLevelSuffix[l];
     std::string file = base + (level.collada ? ".dae" : ".mdl");
     std::string text;
     if (level.collada) {
       level.colladaModel.name = base;
       text = ColladaText(level.colladaModel);
     } else {
-      level.text.modelId = spec.id;
-      if (!spec.collider.empty()) level.text.colliderFile = colliderFile;
+      level.text.modelId = plan.id;
+      if (!plan.collider.empty()) level.text.colliderFile = colliderFile;
       text = TextModelText(level.text);
     }
     if (!WriteWholeFile(folder + "/" + file, text)) {
@@ -82,21 +82,21 @@ bool WriteFamily(const std::string& root, const WorldOptions& options, FamilySpe
     family->paths.push_back(rel + file);
     family->animated.push_back(level.animated ? 1 : 0);
   }
-  if (!spec.collider.empty() &&
-      !WriteWholeFile(folder + "/" + colliderFile, ColliderText(spec.id, spec.collider, 3))) {
-    *error = "cannot write the collider of " + spec.id;
+  if (!plan.collider.empty() &&
+      !WriteWholeFile(folder + "/" + colliderFile, ColliderText(plan.id, plan.collider, 3))) {
+    *error = "cannot write the collider of " + plan.id;
     return false;
   }
   const int size = options.small ? 16 : 64;
   std::uint64_t salt = 0;
-  for (const auto& [file, kind] : spec.textures) {
+  for (const auto& [file, kind] : plan.textures) {
     if (!WriteTexture(folder + "/" + file, kind, size, options.seed + 100 + salt++)) {
       *error = "cannot write " + folder + "/" + file;
       return false;
     }
   }
-  if (!WriteWholeFile(folder + "/" + spec.id + ".mdf", DefinitionText(spec, *family))) {
-    *error = "cannot write the definition of " + spec.id;
+  if (!WriteWholeFile(folder + "/" + plan.id + ".mdf", DefinitionText(plan, *family))) {
+    *error = "cannot write the definition of " + plan.id;
     return false;
   }
   return true;
@@ -107,7 +107,7 @@ bool WriteFamily(const std::string& root, const WorldOptions& options, FamilySpe
 bool WriteModels(const std::string& root, const WorldOptions& options,
                  std::vector<Family>* families, std::string* error) {
   bool small = options.small;
-  FamilySpec (*makers[])(bool) = {TreeFamily,     PineFamily,   RockFamily,   HouseFamily,
+  FamilyPlan (*makers[])(bool) = {TreeFamily,     PineFamily,   RockFamily,   HouseFamily,
                                   FenceFamily,    LampFamily,   BarrelFamily, CrateFamily,
                                   SignpostFamily, BridgeFamily, WellFamily,   WindmillFamily};
   for (auto maker : makers) {

@@ -33,7 +33,7 @@ struct Level {
   bool animated = false;
 };
 
-struct FamilySpec {
+struct FamilyPlan {
   std::string folder;  // under "model/", e.g. "nature/tree"
   std::string id;
   int listNumber = 0;
@@ -48,18 +48,18 @@ int Quality(int level, int levels, bool small);
 int Sides(int quality);
 
 // Builders of each family; `small` builds every level at the simplest quality.
-FamilySpec TreeFamily(bool small);
-FamilySpec RockFamily(bool small);
-FamilySpec PineFamily(bool small);
-FamilySpec HouseFamily(bool small);
-FamilySpec FenceFamily(bool small);
-FamilySpec LampFamily(bool small);
-FamilySpec BarrelFamily(bool small);
-FamilySpec CrateFamily(bool small);
-FamilySpec SignpostFamily(bool small);
-FamilySpec BridgeFamily(bool small);
-FamilySpec WellFamily(bool small);
-FamilySpec WindmillFamily(bool small);
+FamilyPlan TreeFamily(bool small);
+FamilyPlan RockFamily(bool small);
+FamilyPlan PineFamily(bool small);
+FamilyPlan HouseFamily(bool small);
+FamilyPlan FenceFamily(bool small);
+FamilyPlan LampFamily(bool small);
+FamilyPlan BarrelFamily(bool small);
+FamilyPlan CrateFamily(bool small);
+FamilyPlan SignpostFamily(bool small);
+FamilyPlan BridgeFamily(bool small);
+FamilyPlan WellFamily(bool small);
+FamilyPlan WindmillFamily(bool small);
 
 // Writes every family under `root`; fills `families` in a fixed order.
 bool WriteModels(const std::string& root, const WorldOptions& options,

@@ -16,12 +16,12 @@ Style With(int material, V4 color, double uvScale) {
 
 }  // namespace
 
-FamilySpec TreeFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "nature/tree";
-  spec.id = "tree";
-  spec.listNumber = 1;
-  spec.textures = {{"bark.png", TextureKind::kBark}, {"leaves.png", TextureKind::kLeaves}};
+FamilyPlan TreeFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "nature/tree";
+  plan.id = "tree";
+  plan.listNumber = 1;
+  plan.textures = {{"bark.png", TextureKind::kBark}, {"leaves.png", TextureKind::kLeaves}};
   const int levels = 3;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -54,7 +54,7 @@ FamilySpec TreeFamily(bool small) {
       s.color = {b.tint, b.tint, b.tint, 1};
       AddEllipsoid(&m, s, b.c, b.r, sides + 2, sides / 2 + 2, 0.25, seed++);
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
   ColliderShape trunk;
   trunk.kind = ColliderShape::kCapsule;
@@ -62,16 +62,16 @@ FamilySpec TreeFamily(bool small) {
   trunk.a = {0, 0, 1};
   trunk.b = {0, 0, 22};
   trunk.radius = 2.2;
-  spec.collider = {trunk};
-  return spec;
+  plan.collider = {trunk};
+  return plan;
 }
 
-FamilySpec RockFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "nature/rock";
-  spec.id = "rock";
-  spec.listNumber = 2;
-  spec.textures = {{"rock.png", TextureKind::kRock}};
+FamilyPlan RockFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "nature/rock";
+  plan.id = "rock";
+  plan.listNumber = 2;
+  plan.textures = {{"rock.png", TextureKind::kRock}};
   const int levels = 3;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -81,22 +81,22 @@ FamilySpec RockFamily(bool small) {
     AddEllipsoid(&level.text.mesh, s, {0, 0, 2.5}, {7, 5.5, 5.5}, 6 + 3 * q, 4 + 2 * q, 0.3, 77);
     if (q > 0)
       AddEllipsoid(&level.text.mesh, s, {5, 3, 1}, {3, 2.5, 2.5}, 5 + 2 * q, 3 + q, 0.3, 78);
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
   ColliderShape sphere;
   sphere.kind = ColliderShape::kSphere;
   sphere.id = "boulder";
   sphere.a = {0, 0, 3};
   sphere.radius = 6.5;
-  spec.collider = {sphere};
-  return spec;
+  plan.collider = {sphere};
+  return plan;
 }
 
-FamilySpec PineFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "nature/pine";
-  spec.id = "pine";
-  spec.listNumber = 1;
+FamilyPlan PineFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "nature/pine";
+  plan.id = "pine";
+  plan.listNumber = 1;
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -115,9 +115,9 @@ FamilySpec PineFamily(bool small) {
       double k = 0.85 + 0.05 * t;
       AddCylinder(&m, With(1, {k, k, k, 1}, 8), {0, 0, z0}, {0, 0, z1}, r, 0.3, sides + 2, true);
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
-  return spec;
+  return plan;
 }
 
 }  // namespace demo

@@ -20,12 +20,12 @@ constexpr double kRampFoot = 0.2;
 
 }  // namespace
 
-FamilySpec BridgeFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/bridge";
-  spec.id = "bridge";
-  spec.listNumber = 6;
-  spec.textures = {{"wood.png", TextureKind::kWood}};
+FamilyPlan BridgeFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/bridge";
+  plan.id = "bridge";
+  plan.listNumber = 6;
+  plan.textures = {{"wood.png", TextureKind::kWood}};
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -64,7 +64,7 @@ FamilySpec BridgeFamily(bool small) {
       AddBox(&m, beams, {x - 1, -w + 1, -6}, {x + 1, -w + 3, kDeckTop - 1});
       AddBox(&m, beams, {x - 1, w - 3, -6}, {x + 1, w - 1, kDeckTop - 1});
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
   // Collider: the deck and the ramps to walk on, and the railings to bump into.
   Mesh c;
@@ -80,15 +80,15 @@ FamilySpec BridgeFamily(bool small) {
     AddQuad(&c, s, {-kDeckHalf, y, kDeckTop}, {kDeckHalf, y, kDeckTop},
             {kDeckHalf, y, kDeckTop + kRail}, {-kDeckHalf, y, kDeckTop + kRail}, true);
   }
-  spec.collider = {MeshCollider("deck", c)};
-  return spec;
+  plan.collider = {MeshCollider("deck", c)};
+  return plan;
 }
 
-FamilySpec WellFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/well";
-  spec.id = "well";
-  spec.listNumber = 6;
+FamilyPlan WellFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/well";
+  plan.id = "well";
+  plan.listNumber = 6;
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -111,9 +111,9 @@ FamilySpec WellFamily(bool small) {
       AddCylinder(&m, wood, {-5, 0, 13}, {5, 0, 13}, 0.4, 0.4, sides / 2, true);
       AddCylinder(&m, wood, {0, 0, 8}, {0, 0, 10}, 1.0, 1.2, sides / 2 + 2, true);
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
-  return spec;
+  return plan;
 }
 
 namespace {
@@ -142,11 +142,11 @@ void AddSails(Mesh* m, int woodMaterial, int clothMaterial, int sides, int bone)
 
 }  // namespace
 
-FamilySpec WindmillFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/windmill";
-  spec.id = "windmill";
-  spec.listNumber = 6;
+FamilyPlan WindmillFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/windmill";
+  plan.id = "windmill";
+  plan.listNumber = 6;
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -184,9 +184,9 @@ FamilySpec WindmillFamily(bool small) {
       cm.tracks = {turn};
       level.animated = true;
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
-  return spec;
+  return plan;
 }
 
 }  // namespace demo

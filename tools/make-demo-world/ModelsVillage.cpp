@@ -30,12 +30,12 @@ constexpr double kDoorHalf = 6, kDoorHeight = 25, kFloorTop = 0.6;
 
 }  // namespace
 
-FamilySpec HouseFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/house";
-  spec.id = "house";
-  spec.listNumber = 3;
-  spec.textures = {{"plaster.png", TextureKind::kPlaster},
+FamilyPlan HouseFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/house";
+  plan.id = "house";
+  plan.listNumber = 3;
+  plan.textures = {{"plaster.png", TextureKind::kPlaster},
                    {"roof.png", TextureKind::kRoof},
                    {"wood.png", TextureKind::kWood},
                    {"metal.png", TextureKind::kMetal}};
@@ -80,11 +80,12 @@ FamilySpec HouseFamily(bool small) {
     if (q > 1) {
       // Corner beams.
       for (double cx : {-X - 0.5, X - 0.5}) {
-        for (double cy : {-Y - 0.5, Y - 0.5}) AddBox(&m, wood, {cx, cy, 0}, {cx + 1, cy + 1, H});
+        for (double cy : {-Y - 0.5, Y - 0.5})
+          AddBox(&m, wood, {cx, cy, 0}, {cx + 1, cy + 1, H - 3});
       }
-      AddBox(&m, wood, {-X - 0.5, -Y - 0.5, H - 1}, {X + 0.5, -Y + 0.5, H});
+      AddBox(&m, wood, {-X - 0.5, -Y - 0.5, H - 4}, {X + 0.5, -Y + 0.5, H - 3});
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
   // Collider: wall sides grown by the character's radius (its capsule has no width against
   // meshes), a door gap it can walk through, and the floor. No roof, so that standing inside
@@ -96,19 +97,20 @@ FamilySpec HouseFamily(bool small) {
   AddWallSides(&c, {X - kWall, -Y, 0}, {X, Y, H}, g);
   AddWallSides(&c, {-X, -Y, 0}, {-kDoorHalf, -Y + kWall, H}, g);
   AddWallSides(&c, {kDoorHalf, -Y, 0}, {X, -Y + kWall, H}, g);
+  AddWallSides(&c, {-kDoorHalf - 0.2, -Y - 11.5, 0}, {-kDoorHalf + 0.6, -Y, kDoorHeight}, 1.5);
   Style floor;
   AddQuad(&c, floor, {-X + kWall, -Y - 1, kFloorTop}, {X - kWall, -Y - 1, kFloorTop},
           {X - kWall, Y - kWall, kFloorTop}, {-X + kWall, Y - kWall, kFloorTop}, false);
-  spec.collider = {MeshCollider("walls", c)};
-  return spec;
+  plan.collider = {MeshCollider("walls", c)};
+  return plan;
 }
 
-FamilySpec FenceFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/fence";
-  spec.id = "fence";
-  spec.listNumber = 4;
-  spec.textures = {{"wood.png", TextureKind::kWood}};
+FamilyPlan FenceFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/fence";
+  plan.id = "fence";
+  plan.listNumber = 4;
+  plan.textures = {{"wood.png", TextureKind::kWood}};
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -121,20 +123,20 @@ FamilySpec FenceFamily(bool small) {
     }
     AddBox(&m, wood, {-15, -0.3, 6.8}, {15, 0.3, 8.0});
     if (q > 0) AddBox(&m, wood, {-15, -0.3, 3.0}, {15, 0.3, 4.2});
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
   Mesh c;
   AddWallSides(&c, {-15.6, -0.6, 0}, {15.6, 0.6, 9}, 1.5);
-  spec.collider = {MeshCollider("fence", c)};
-  return spec;
+  plan.collider = {MeshCollider("fence", c)};
+  return plan;
 }
 
-FamilySpec LampFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/lamp";
-  spec.id = "lamp";
-  spec.listNumber = 4;
-  spec.textures = {{"metal.png", TextureKind::kMetal}, {"glass.png", TextureKind::kPlaster}};
+FamilyPlan LampFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/lamp";
+  plan.id = "lamp";
+  plan.listNumber = 4;
+  plan.textures = {{"metal.png", TextureKind::kMetal}, {"glass.png", TextureKind::kPlaster}};
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -154,18 +156,18 @@ FamilySpec LampFamily(bool small) {
         for (double dy : {-1.6, 1.4}) AddBox(&m, iron, {dx, dy, 26}, {dx + 0.2, dy + 0.2, 30});
       }
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
-  spec.collider = {Capsule("pole", {0, 0, 1}, {0, 0, 29}, 1.2)};
-  return spec;
+  plan.collider = {Capsule("pole", {0, 0, 1}, {0, 0, 29}, 1.2)};
+  return plan;
 }
 
-FamilySpec BarrelFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/barrel";
-  spec.id = "barrel";
-  spec.listNumber = 5;
-  spec.textures = {{"wood.png", TextureKind::kWood}, {"metal.png", TextureKind::kMetal}};
+FamilyPlan BarrelFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/barrel";
+  plan.id = "barrel";
+  plan.listNumber = 5;
+  plan.textures = {{"wood.png", TextureKind::kWood}, {"metal.png", TextureKind::kMetal}};
   const int levels = 3;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -175,6 +177,7 @@ FamilySpec BarrelFamily(bool small) {
                             MakeMaterial("barrel_hoops", "metal.png", {0.30, 0.30, 0.32, 1})};
     Mesh& m = level.text.mesh;
     Style wood = With(0, 4), iron = With(1, 4);
+    wood.swapUv = true;  // staves run from top to bottom
     AddCylinder(&m, wood, {0, 0, 0}, {0, 0, 2.5}, 2.7, 3.2, sides, true);
     AddCylinder(&m, wood, {0, 0, 2.5}, {0, 0, 5.5}, 3.2, 3.2, sides, false);
     AddCylinder(&m, wood, {0, 0, 5.5}, {0, 0, 8}, 3.2, 2.7, sides, true);
@@ -182,18 +185,18 @@ FamilySpec BarrelFamily(bool small) {
       for (double z : {1.0, 7.0})
         AddCylinder(&m, iron, {0, 0, z - 0.3}, {0, 0, z + 0.3}, 3.05, 3.05, sides, false);
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
-  spec.collider = {Capsule("body", {0, 0, 1}, {0, 0, 7}, 3.3)};
-  return spec;
+  plan.collider = {Capsule("body", {0, 0, 1}, {0, 0, 7}, 3.3)};
+  return plan;
 }
 
-FamilySpec CrateFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/crate";
-  spec.id = "crate";
-  spec.listNumber = 5;
-  spec.textures = {{"wood.png", TextureKind::kWood}};
+FamilyPlan CrateFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/crate";
+  plan.id = "crate";
+  plan.listNumber = 5;
+  plan.textures = {{"wood.png", TextureKind::kWood}};
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -213,22 +216,22 @@ FamilySpec CrateFamily(bool small) {
         AddBox(&m, frame, {x, -3.1, 5.2}, {x + 0.3, 3.1, 6.0});
       }
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
   Mesh c;
   AddWallSides(&c, {-3, -3, 0}, {3, 3, 6}, 1.5);
   Style top;
   AddQuad(&c, top, {-3, -3, 6}, {3, -3, 6}, {3, 3, 6}, {-3, 3, 6}, false);
-  spec.collider = {MeshCollider("box", c)};
-  return spec;
+  plan.collider = {MeshCollider("box", c)};
+  return plan;
 }
 
-FamilySpec SignpostFamily(bool small) {
-  FamilySpec spec;
-  spec.folder = "village/signpost";
-  spec.id = "signpost";
-  spec.listNumber = 4;
-  spec.textures = {{"wood.png", TextureKind::kWood}};
+FamilyPlan SignpostFamily(bool small) {
+  FamilyPlan plan;
+  plan.folder = "village/signpost";
+  plan.id = "signpost";
+  plan.listNumber = 4;
+  plan.textures = {{"wood.png", TextureKind::kWood}};
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -245,10 +248,10 @@ FamilySpec SignpostFamily(bool small) {
       arrow.transform = RotateZ(Radians(-70));
       AddBox(&m, arrow, {-7, -0.3, 9.5}, {0.5, 0.3, 11.8});
     }
-    spec.levels.push_back(level);
+    plan.levels.push_back(level);
   }
-  spec.collider = {Capsule("post", {0, 0, 0.5}, {0, 0, 15}, 1.0)};
-  return spec;
+  plan.collider = {Capsule("post", {0, 0, 0.5}, {0, 0, 15}, 1.0)};
+  return plan;
 }
 
 }  // namespace demo

@@ -21,6 +21,7 @@ constexpr double kDetailTextureRepeat = 40.0;  // world units per repeat of the 
 constexpr double kLowTextureRepeat = 160.0;
 constexpr int kPositionDecimals = 3;
 constexpr double kMinimumHeight = 1.0;
+constexpr double kColliderMargin = 0.75;  // how far a cell's collider reaches past the cell
 
 struct Feature {
   V2 a, b;
@@ -209,6 +210,26 @@ Mesh PatchMesh(const Terrain& t, const Patch& patch, double textureRepeat, bool 
   return mesh;
 }
 
+// A square grid of `quads` x `quads` on the heightmap from (x0, y0) with side `side`.
+Mesh ColliderGrid(const Terrain& t, double x0, double y0, double side, int quads) {
+  Mesh mesh;
+  for (int j = 0; j <= quads; ++j) {
+    double y = y0 + side * j / quads;
+    for (int i = 0; i <= quads; ++i) {
+      double x = x0 + side * i / quads;
+      mesh.AddVertex({x, y, t.Height(x, y)}, t.Normal(x, y), {1, 1, 1, 1}, {0, 0});
+    }
+  }
+  mesh.triangles.resize(1);
+  for (int j = 0; j < quads; ++j) {
+    for (int i = 0; i < quads; ++i) {
+      int a = j * (quads + 1) + i, b = a + 1, c = a + quads + 2, d = a + quads + 1;
+      mesh.triangles[0].insert(mesh.triangles[0].end(), {a, b, c, a, c, d});
+    }
+  }
+  return mesh;
+}
+
 Material GroundMaterial() {
   Material m;
   m.name = "ground";
@@ -229,11 +250,17 @@ bool WriteCell(const std::string& folder, const Terrain& t, int row, int column,
   model.mesh = PatchMesh(t, patch, kDetailTextureRepeat, false);
   model.numberDecimals = kPositionDecimals;
   if (!WriteWholeFile(folder + "/" + name + ".mdl", TextModelText(model))) return false;
-  // The collider may be coarser than the visible mesh: every second grid line when that still
-  // leaves at least two quads per side. Its vertices are a subset of the visible ones.
-  int step = (perCell % 2 == 0 && perCell >= 4) ? 2 : 1;
-  Patch coarse{patch.gx0, patch.gy0, perCell / step, step, perCell};
-  Mesh c = step == 1 ? model.mesh : PatchMesh(t, coarse, kDetailTextureRepeat, false);
+  // The collider is coarser than the visible mesh (every second grid line when that still leaves
+  // two quads per side) and reaches a little past the cell on every side, on a grid of its own.
+  // The field's height query counts a point on a triangle's edge or corner as outside, so with
+  // colliders that merely met at the cell borders there would be no ground at all at a cell
+  // corner such as the origin, where the tool starts; overlapping colliders whose grid lines
+  // miss the borders leave no such point.
+  int quads = (perCell % 2 == 0 && perCell >= 4) ? perCell / 2 : perCell;
+  double x0 = GridCoordinate(patch.gx0, perCell), y0 = GridCoordinate(patch.gy0, perCell);
+  double side = GridCoordinate(patch.gx0 + perCell, perCell) - x0;
+  Mesh c = ColliderGrid(t, x0 - kColliderMargin, y0 - kColliderMargin, side + 2 * kColliderMargin,
+                        quads);
   ColliderShape shape;
   shape.kind = ColliderShape::kMesh;
   shape.id = "ground";

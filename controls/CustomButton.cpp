@@ -1,9 +1,9 @@
-// The rounded-rectangle fill and the button family; see Controls.h.
+// The rounded-rectangle fill and the button family; see CustomButton.h.
 #include <QMouseEvent>
 #include <QPainter>
 
 #include "app/context/AppContext.h"
-#include "controls/Controls.h"
+#include "controls/CustomButton.h"
 #include "platform/qt/QtGlue.h"
 
 namespace {
