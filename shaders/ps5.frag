@@ -22,6 +22,6 @@ void main() {
   vec3 n = normalize(inViewNormal);
   vec3 v = normalize(-inViewPosition);
   float rim = pow(1.0 - abs(dot(n, v)), 2.0);
-  color = mix(color, kHighlight, 0.35) + kHighlight * rim * 0.9;
+  color = color * mix(vec3(1.0), kHighlight, 0.55) + kHighlight * (0.15 + rim * 0.9);
   outColor = vec4(min(color, vec3(1.0)), 1.0);
 }

@@ -21,6 +21,19 @@ TEST_F(RenderTest, QuadOfKnownColourCoversTheCentreOnly) {
   EXPECT_TRUE(Background(At(kWidth - 3, kHeight - 3)));
 }
 
+TEST_F(RenderTest, SelectedModelPipelineHighlightsTheSameGeometry) {
+  ModelData* data = NewModelData();
+  AddSquare(data, 0, 0, 1, 0, kWhite);
+  GpuModel* model = Upload(data);
+  RenderFrame({model}, PipelineRole::kModel);
+  Pixel plain = Centre();
+  RenderFrame({model}, PipelineRole::kSelectedModel);
+  Pixel selected = Centre();
+  EXPECT_LT(std::abs(plain.r - plain.b), 20);  // white stays neutral
+  EXPECT_GT(selected.r - selected.b, 60);      // the selection is washed orange
+  EXPECT_TRUE(Background(At(2, 2)));
+}
+
 TEST_F(RenderTest, NearerSurfaceWinsWhateverTheDrawOrder) {
   ModelData* near = NewModelData();
   AddSquare(near, 0, 0, 1, 0, kRed);
