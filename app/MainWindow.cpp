@@ -46,7 +46,9 @@ CMainWindow::CMainWindow(AppContext* context) : app_(context) {
   setWindowTitle(QStringLiteral("VerolanthMainField"));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
-  setFocusPolicy(Qt::ClickFocus);
+  // The main window takes the focus only from presses on its own area (mousePressEvent), not from
+  // clicks on child panes that do not take it themselves.
+  setFocusPolicy(Qt::NoFocus);
   setGeometry(app_->windowX, app_->windowY, app_->windowWidth, app_->windowHeight);
   QObject::connect(&titleTimer_, &QTimer::timeout, this, [this] { repaint(); });
 }

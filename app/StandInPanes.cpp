@@ -42,6 +42,7 @@ void StandInFieldView::paintEvent(QPaintEvent*) {
 
 void StandInInfoPane::Create(QWidget* parent, int32_t x, int32_t y, int32_t width,
                              int32_t height) {
+  setAttribute(Qt::WA_NoMousePropagation);  // a click on the pane is the pane's
   setParent(parent);
   setGeometry(x, y, width, height);
   show();
@@ -54,6 +55,7 @@ void StandInInfoPane::paintEvent(QPaintEvent*) {
 
 void StandInPlacementList::Create(QWidget* parent, int32_t x, int32_t y, int32_t width,
                                   int32_t height) {
+  setAttribute(Qt::WA_NoMousePropagation);  // a click on the pane is the pane's
   setParent(parent);
   setGeometry(x, y, width, height);
   show();

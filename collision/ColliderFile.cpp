@@ -15,8 +15,9 @@ constexpr std::size_t kMatrixLineBuffer = 2048;
 // A data line is sized at 128 characters per value it announces.
 constexpr int64_t kCharactersPerAnnouncedValue = 128;
 constexpr int kMatrixValues = 16;
-// Added to a bone number so that truncation towards zero gives the written integer.
-constexpr float kBoneNumberBias = 0.00001f;
+// Added to a bone number (read as a real, like every value of a weights line but the counts) so
+// that truncation towards zero gives the written integer.
+constexpr double kBoneNumberBias = 0.00001;
 // Files beyond this are refused rather than loaded whole.
 constexpr std::size_t kMaxColliderFileBytes = std::size_t{32} << 20;
 // Bytes one file may make the reader allocate, in two budgets so that a huge count cannot starve
@@ -383,11 +384,11 @@ class ColliderFileParser {
       int32_t visit = more ? cells : stored;
       for (int32_t j = 0; j < visit; ++j) {
         if (!more && j >= stored) break;
-        float bone = 0;
+        double bone = 0;
         float weight = 0;
-        if (more && (more = tokens.Next(&token))) bone = static_cast<float>(CAtoi(token));
+        if (more && (more = tokens.Next(&token))) bone = CAtof(token);
         if (more && (more = tokens.Next(&token))) weight = CAtofFloat(token);
-        if (j < stored) row.slots[j] = {bone + kBoneNumberBias, weight};
+        if (j < stored) row.slots[j] = {static_cast<float>(bone + kBoneNumberBias), weight};
       }
     }
   }

@@ -10,6 +10,8 @@
 
 namespace {
 constexpr double kTextPoints = 10.0;
+constexpr quint32 kX11DigitOne = 10;
+constexpr quint32 kX11DigitZero = 19;
 const QColor kTextColor(180, 160, 160);
 
 struct KeyVk {
@@ -47,8 +49,13 @@ void CEditWindow::SetValue(float v) {
   repaint();
 }
 
-int CEditWindow::VirtualKey(int qtKey, Qt::KeyboardModifiers modifiers) {
+int CEditWindow::VirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode) {
   if (modifiers & Qt::KeypadModifier) return 0;
+  // The digit row is X11 key codes 10 ("1") to 19 ("0"), whatever the layout prints on it.
+  if (nativeScanCode >= kX11DigitOne && nativeScanCode <= kX11DigitZero) {
+    return nativeScanCode == kX11DigitZero ? 0x30
+                                           : 0x31 + static_cast<int>(nativeScanCode - kX11DigitOne);
+  }
   if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 0x30 + (qtKey - Qt::Key_0);
   if (qtKey == Qt::Key_Period || qtKey == Qt::Key_Greater) return kVkPeriod;
   if (qtKey == Qt::Key_Backspace) return kVkBack;
@@ -72,7 +79,7 @@ bool CEditWindow::event(QEvent* e) {
 }
 
 void CEditWindow::keyPressEvent(QKeyEvent* event) {
-  EditKey(&field, VirtualKey(event->key(), event->modifiers()));
+  EditKey(&field, VirtualKey(event->key(), event->modifiers(), event->nativeScanCode()));
   repaint();
 }
 

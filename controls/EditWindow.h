@@ -24,9 +24,10 @@ class CEditWindow : public QWidget {
   int32_t width = kEditWidth, height = kEditHeight;
   int32_t red = 100, green = 80, blue = 80;
 
-  // The virtual-key code of a Qt key event: main-keyboard digits (also shifted), full stop,
+  // The virtual-key code of a Qt key event: main-keyboard digits (also shifted, on any layout:
+  // the X11 key code of the digit row decides when the platform gives one), full stop,
   // backspace and tab; keypad keys give 0.
-  static int VirtualKey(int qtKey, Qt::KeyboardModifiers modifiers);
+  static int VirtualKey(int qtKey, Qt::KeyboardModifiers modifiers, quint32 nativeScanCode = 0);
 
  protected:
   bool event(QEvent* event) override;

@@ -25,6 +25,7 @@ void CScrollBar::Create(QWidget* parent, int32_t px, int32_t py, int32_t w, int3
   state.viewWidth = w;
   state.viewHeight = h;
   setParent(parent);
+  setWindowTitle(QStringLiteral("scroll bar"));
   setGeometry(x, y, w, h);
   show();
 }
@@ -73,8 +74,9 @@ void CScrollBar::paintEvent(QPaintEvent*) {
 void CScrollBar::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint p = event->position().toPoint();
+  // The bar keeps its own (fractional) position: clicks of less than one unit add up until the
+  // target moves, and the target's owner copies the new state back when it does.
   if (auto position = ScrollPress(&state, p.x(), p.y(), TargetInfo())) Send(*position);
-  Sync();
   repaint();
 }
 

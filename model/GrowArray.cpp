@@ -69,6 +69,20 @@ void GrowArrayReserve(GrowArray* array, int64_t additional) {
   GrowStorage(array, (slots + additional) * array->elementSize);
 }
 
+void* GrowArrayAppendZeroed(GrowArray* array, int64_t n) {
+  if (array == nullptr || n <= 0) return nullptr;
+  int64_t slots = array->count + 1;
+  if (n > (INT64_MAX / array->elementSize) - slots) return nullptr;
+  GrowStorage(array, (slots + n) * array->elementSize);
+  // Storage past count is always zero: it is zeroed when grown and count never shrinks.
+  void* first = array->data + array->count * array->elementSize;
+  array->count += n;
+  if (array->count >= array->capacity) {
+    array->capacity += ((array->count - array->capacity) / kGrowArrayGrowthStep + 1) * kGrowArrayGrowthStep;
+  }
+  return first;
+}
+
 void GrowArrayDestroy(GrowArray* array) {
   if (array == nullptr) return;
   std::free(array->data);

@@ -27,6 +27,9 @@ void GrowArrayAppend(GrowArray* array, const void* element);
 void* GrowArrayAt(const GrowArray* array, int64_t i);
 // Frees the storage and the array; a null array is ignored.
 void GrowArrayDestroy(GrowArray* array);
+// Appends n zero-filled elements at once and returns the first, with capacity following the same
+// 100-slot steps as n single appends; null when n <= 0 or the storage cannot be had.
+void* GrowArrayAppendZeroed(GrowArray* array, int64_t n);
 // Makes room for `additional` more elements in the storage beneath (capacity is unchanged).
 void GrowArrayReserve(GrowArray* array, int64_t additional);
 

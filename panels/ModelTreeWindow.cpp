@@ -41,7 +41,13 @@ QIcon MakeIcon(std::u16string_view path) {
     cell = picture.scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                .convertToFormat(QImage::Format_ARGB32);
   }
-  return QIcon(QPixmap::fromImage(cell));
+  // The same picture whether the item is selected or not (no tinted selected form).
+  const QPixmap pixmap = QPixmap::fromImage(cell);
+  QIcon icon;
+  for (QIcon::Mode mode : {QIcon::Normal, QIcon::Selected, QIcon::Active}) {
+    icon.addPixmap(pixmap, mode);
+  }
+  return icon;
 }
 
 // The font of the tree: the tool's family sized so that one line (ascent plus descent) is 24
@@ -82,6 +88,7 @@ void CModelTreeWindow::Create(QWidget* mainWindow, int32_t px, int32_t py, int32
 
   treeControl = new TreeControl;
   auto* tree = new QTreeWidget(this);
+  tree->setWindowTitle(QStringLiteral("tree Window"));
   treeControl->window = tree;
   treeControl->itemHeight = kItemHeight;
   tree->setGeometry(0, 0, width, height);
@@ -108,6 +115,12 @@ void CModelTreeWindow::Create(QWidget* mainWindow, int32_t px, int32_t py, int32
   icons_[2] = icons_[1];
 
   Scan(treeControl->root, nullptr, u"./", 1);
+  // "model" opens on its first level, so the folders are in view from the start. Opening it here
+  // lists nothing deeper: it counts as expanded once, as an item opened by the tree itself does.
+  if (QTreeWidgetItem* model = tree->topLevelItem(0)) {
+    if (TreeNode* node = NodeOf(model)) node->everExpanded = true;
+    model->setExpanded(true);
+  }
   tree->show();
 
   QObject::connect(tree, &QTreeWidget::itemClicked, this,

@@ -42,6 +42,9 @@ void LoadModelPair(CCommonDevice1* device, std::u16string_view path, ModelData**
 CModelViewerWindow::CModelViewerWindow() {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);
+  // A click on the pane is the pane's: it does not reach the main window (which would take the
+  // keyboard focus from a numeric field).
+  setAttribute(Qt::WA_NoMousePropagation);
 }
 
 CModelViewerWindow::~CModelViewerWindow() {

@@ -138,14 +138,16 @@ bool SampleBone(GpuModel* model, const GpuAnimation* animation, const GpuBone* b
   return moved;
 }
 
-// Marks every palette bone the animation moves as fading from its pose at time t.
+// Marks every palette bone the animation moves as fading from its pose at time t. Every
+// channel is sampled, one that moves no bone too, so any of them past its last key restarts
+// the clock.
 void StartFade(GpuModel* model, const GpuAnimation* animation, float t) {
   const int64_t channelCount = GrowArrayCount(animation->channels);
   for (int64_t c = 0; c < channelCount; ++c) {
     const GpuAnimationChannel* channel = RecordAt<GpuAnimationChannel>(animation->channels, c);
-    if (channel == nullptr || channel->bone == nullptr || !InPalette(model, channel->bone))
-      continue;
+    if (channel == nullptr) continue;
     const Matrix16 pose = SampleChannel(model, channel, t);
+    if (channel->bone == nullptr || !InPalette(model, channel->bone)) continue;
     GpuBone* bone = channel->bone;
     bone->blendStart = pose;
     bone->blending = true;
@@ -207,6 +209,11 @@ Matrix16 ComposeSkinMatrix(const Matrix16& animatedLocal, const Matrix16& bindLo
   const Matrix4 unbind = Inverse(Multiply(inverse, ToMatrix4(bindLocal)));
   Matrix4 skin = Multiply(posed, unbind);
   if (parentSkin != nullptr) skin = Multiply(skin, ToMatrix4(*parentSkin));
+  // Damaged poses (not-a-number keys, values whose products overflow) leave the bone in its
+  // bind pose rather than carry NaN into the draws and the collider shapes.
+  for (float v : skin.m) {
+    if (!std::isfinite(v)) return kIdentityMatrix16;
+  }
   return ToMatrix16(skin);
 }
 

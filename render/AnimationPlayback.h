@@ -43,7 +43,8 @@ Matrix16 BlendPoses(const Matrix16& start, const Matrix16& pose, int32_t counter
 
 // A bone's final matrix from its local pose A, bind pose B and inverse bind I:
 // (I x A) x inverse(I x B), times the parent's skin matrix when there is a parent. When I x B
-// cannot be inverted its inverse counts as the identity.
+// cannot be inverted its inverse counts as the identity; a result that is not finite gives the
+// identity.
 Matrix16 ComposeSkinMatrix(const Matrix16& animatedLocal, const Matrix16& bindLocal,
                            const Matrix16& inverseBind, const Matrix16* parentSkin);
 

@@ -6,9 +6,6 @@
 namespace {
 
 constexpr float kUp[3] = {0.0f, 0.0f, 1.0f};
-// Below this length of up x forward the camera looks straight up or down and the view has no
-// x axis (the look-to normalises that cross product).
-constexpr float kMinSideLength = 1e-6f;
 constexpr int32_t kFallbackClientWidth = 1920;
 constexpr int32_t kFallbackClientHeight = 1080;
 constexpr float kDefaultAspect = 16.0f / 9.0f;
@@ -139,8 +136,10 @@ bool LookToView(const float eye[3], const float lookAt[3], Matrix4* view) {
   // x = normalise(up x z), y = z x x.
   float x[3] = {kUp[1] * z[2] - kUp[2] * z[1], kUp[2] * z[0] - kUp[0] * z[2],
                 kUp[0] * z[1] - kUp[1] * z[0]};
+  // Only a camera looking exactly straight up or down has no x axis. The orbit's lowest pitch
+  // (0.00001 degrees) leaves a side vector of about 2e-7, which still gives a proper view.
   const float xLength = std::sqrt(x[0] * x[0] + x[1] * x[1] + x[2] * x[2]);
-  if (!(xLength >= kMinSideLength)) return false;
+  if (!(xLength > 0.0f)) return false;
   for (float& c : x) c /= xLength;
   const float y[3] = {z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
                       z[0] * x[1] - z[1] * x[0]};
@@ -194,7 +193,7 @@ Matrix4 ProjectionMatrix(Camera* camera) {
 }
 
 Float4 Unproject(Camera* camera, float x, float y, float z, int32_t clientWidth,
-                      int32_t clientHeight) {
+                 int32_t clientHeight) {
   ClientSize(camera, &clientWidth, &clientHeight);
   const Matrix4 viewport =
       ViewportMatrix(static_cast<float>(clientWidth), static_cast<float>(clientHeight));
@@ -224,7 +223,7 @@ bool GroundPoint(Camera* camera, float x, float y, int32_t clientWidth, int32_t 
   const float quotient = p0.z / (p0.z - p1.z);
   const float t = static_cast<float>(rayLength * quotient);
   const Float4 result = {p0.x + dir[0] * t, p0.y + dir[1] * t, p0.z + dir[2] * t,
-                              p0.w + dir[3] * t};
+                         p0.w + dir[3] * t};
   if (!std::isfinite(result.x) || !std::isfinite(result.y) || !std::isfinite(result.z) ||
       !std::isfinite(result.w)) {
     return false;

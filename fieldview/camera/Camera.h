@@ -76,7 +76,7 @@ float CameraRadians(float degrees);
 
 // The left-handed look-to view from `eye` towards `lookAt` with up (0, 0, 1), followed by the
 // mirror diag(-1, 1, 1, 1) that negates view-space x. False, with *view unchanged, when the
-// eye is on the point looked at, looks straight up or down, or a value is not finite.
+// eye is on the point looked at, looks exactly straight up or down, or a value is not finite.
 bool LookToView(const float eye[3], const float lookAt[3], Matrix4* view);
 
 // The left-handed perspective: vertical angle `fieldOfViewDegrees`, aspect `aspectRatio`, near
@@ -99,7 +99,7 @@ Matrix4 ProjectionMatrix(Camera* camera);
 // (x, y, z, 1) x inverse(viewport) x inverse(projection) x inverse(view), divided by its w.
 // A zero or negative client size uses the last valid one (1920 x 1080 before any).
 Float4 Unproject(Camera* camera, float x, float y, float z, int32_t clientWidth,
-                      int32_t clientHeight);
+                 int32_t clientHeight);
 
 // The point where the ray through client pixel (x, y) meets the ground z = 0. False, with
 // *point unchanged, when the ray runs parallel to the ground (no finite meeting point).

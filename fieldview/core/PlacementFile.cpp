@@ -14,8 +14,15 @@
 
 namespace {
 
-// A placement file far beyond any real one is refused rather than loaded whole.
-constexpr std::size_t kMaxPlacementFileBytes = std::size_t{512} << 20;
+// A placement file far beyond any real one is refused rather than loaded whole (a written line
+// is some 120 bytes or more, so this is over 250,000 placed models in one cell).
+constexpr std::size_t kMaxPlacementFileBytes = std::size_t{32} << 20;
+// Every line costs a whole 1024-byte element of the line store, however short it is. The store
+// keeps this many lines, plus one per this many bytes of the file: far more than written lines
+// ever need, while a file of empty or tiny lines cannot make it take more than about 16 times
+// its own size.
+constexpr int64_t kStoredLinesBase = 4096;
+constexpr int64_t kFileBytesPerStoredLine = 64;
 // UniquePlacedName gives up counting here and returns the last candidate.
 constexpr int kMaxNameCounter = 10000000;
 
@@ -76,8 +83,10 @@ std::u16string PlacementFilePath(std::u16string_view cellName, int32_t lod, std:
 }
 
 std::u16string PlacementFileNameOf(std::u16string_view uniqueName) {
-  std::size_t underscore = uniqueName.find(u'_');
-  return std::u16string(uniqueName.substr(0, underscore)) + u"." + std::u16string(kPlacementFileExtension);
+  // The cell name is the first "_"-separated part; "_" before it separates nothing.
+  std::size_t start = uniqueName.find_first_not_of(u'_');
+  std::u16string_view rest = start == std::u16string_view::npos ? std::u16string_view() : uniqueName.substr(start);
+  return std::u16string(rest.substr(0, rest.find(u'_'))) + u"." + std::u16string(kPlacementFileExtension);
 }
 
 std::u16string FormatPlacedName(std::u16string_view cellName, std::u16string_view modelId, int counter) {
@@ -90,16 +99,19 @@ std::u16string UniquePlacedName(std::u16string_view cellName, std::u16string_vie
                                 const std::function<bool(std::u16string_view)>& inUse,
                                 std::u16string_view root) {
   // The file is read once: the names it holds cannot change while the user interface counts.
+  // Its lines are scanned in place (as 1023-byte pieces, like the loader's), not stored.
   std::unordered_set<std::u16string> fileNames;
-  GrowArray* lines = GrowArrayCreate(kPlacementLineBuffer);
-  if (ReadPlacementFileLines(PlacementFilePath(cellName, 0, root), lines)) {
-    for (int64_t i = 0; i < GrowArrayCount(lines); ++i) {
+  std::string bytes;
+  if (LoadWholeFile(PlacementFilePath(cellName, 0, root), kMaxPlacementFileBytes, &bytes)) {
+    LineReader reader(bytes);
+    LinePiece<char> piece;
+    while (reader.ReadNarrow(kPlacementLineBuffer, &piece)) {
+      std::string_view text = piece.text.substr(0, piece.text.find('\0'));
       std::string_view fields[kPlacementFieldCount];
-      SplitPlacementFields(PlacementStoredLine(lines, i), fields);
+      SplitPlacementFields(text, fields);
       fileNames.insert(Cp932ToUtf16(fields[0]));
     }
   }
-  GrowArrayDestroy(lines);
   std::u16string name;
   for (int counter = 0; counter <= kMaxNameCounter; ++counter) {
     name = FormatPlacedName(cellName, modelId, counter);
@@ -197,16 +209,27 @@ bool ReadPlacementFileLines(std::u16string_view path, GrowArray* lines, WarningS
   LinePiece<char> piece;
   char element[kPlacementLineBuffer];
   int64_t pieces = 0;
+  int64_t room = kStoredLinesBase + static_cast<int64_t>(bytes.size()) / kFileBytesPerStoredLine;
+  int64_t dropped = 0;
   while (reader.ReadNarrow(kPlacementLineBuffer, &piece)) {
+    if (!piece.endsLine && !reader.AtEnd()) ++pieces;
+    if (room == 0) {
+      ++dropped;
+      continue;
+    }
+    --room;
     std::memset(element, 0, sizeof(element));
     std::memcpy(element, piece.text.data(), piece.text.size());
     if (piece.endsLine) element[piece.text.size()] = '\n';
     GrowArrayAppend(lines, element);
-    if (!piece.endsLine && !reader.AtEnd()) ++pieces;
   }
   if (pieces > 0) {
     Warn(warnings, "placement file " + Utf16ToUtf8(path) + ": " + std::to_string(pieces) +
                        " lines longer than 1023 bytes read in pieces");
+  }
+  if (dropped > 0) {
+    Warn(warnings, "placement file " + Utf16ToUtf8(path) + ": more lines than a file of its size holds; the last " +
+                       std::to_string(dropped) + " are skipped");
   }
   return true;
 }

@@ -40,7 +40,7 @@ std::u16string PlacementFilePath(std::u16string_view cellName, int32_t lod,
                                  std::u16string_view root = kPlacementGridFolder);
 
 // The file name a placed model's unique name is exported into: the name up to its first "_"
-// (the whole name when it has none) followed by ".gmf".
+// (the whole name when it has none; leading "_" are skipped) followed by ".gmf".
 std::u16string PlacementFileNameOf(std::u16string_view uniqueName);
 
 // cell name + "_" + model identifier + "_" + counter written with "%03d" ("p3m2_tree_000").
@@ -88,7 +88,9 @@ bool AppendPlacementText(std::u16string_view path, std::string_view text);
 
 // Reads the file at `path` into `lines`, a GrowArray of kPlacementLineBuffer-byte elements:
 // each element one line piece as fgets reads it with a 1024-byte limit (its line feed kept),
-// terminated and zero-padded. False when the file cannot be opened or is too large to hold.
+// terminated and zero-padded. False when the file cannot be opened or is too large to hold
+// (32 MB). A file of far more lines than its size allows for written lines (4096 plus one per
+// 64 bytes) keeps only that many; the rest are skipped and reported.
 bool ReadPlacementFileLines(std::u16string_view path, GrowArray* lines, WarningSink* warnings = nullptr);
 
 // The text of one stored element of `lines` (up to its terminator).

@@ -131,12 +131,12 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // CAtof also uses for them, so the results are the same; tokens that start with a blank or "+",
 // and hexadecimal ones, take the general conversion.
 inline float ScanFloat(const char*& p, const char* end) {
+  float value = 0;
   const char* start = p;
   char c = *p;
   const char* q = c == '-' ? p + 1 : p;
   bool general = IsCBlank(static_cast<unsigned char>(c)) || c == '+' ||
                  (end - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X'));
-  float value = 0;
   if (!general) {
     double parsed = 0;
     auto result = fast_float::from_chars(p, end, parsed);
@@ -286,14 +286,7 @@ int64_t ReadFloatArray(pugi::xml_node floatArray, int32_t count, int64_t limit,
   return ConvertAllFloats(Cut(TextOf(floatArray, scratch), CutLength(count)), limit, room);
 }
 
-void* AppendZeroed(GrowArray* array, int64_t n) {
-  if (n <= 0) return nullptr;
-  GrowArrayReserve(array, n);
-  void* first = array->data + array->count * array->elementSize;
-  array->count += n;
-  while (array->capacity <= array->count) array->capacity += kGrowArrayGrowthStep;
-  return first;
-}
+void* AppendZeroed(GrowArray* array, int64_t n) { return GrowArrayAppendZeroed(array, n); }
 
 
 int ReadMatrix(std::string_view text, Matrix16* matrix) {

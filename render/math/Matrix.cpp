@@ -50,7 +50,11 @@ Matrix4 Inverse(const Matrix4& matrix, float* determinant) {
   r[14] = (-m[12] * s3 + m[13] * s1 - m[14] * s0) * inv;
   r[15] = (m[8] * s3 - m[9] * s1 + m[10] * s0) * inv;
   Matrix4 result;
-  for (int i = 0; i < 16; ++i) result.m[i] = static_cast<float>(r[i]);
+  for (int i = 0; i < 16; ++i) {
+    result.m[i] = static_cast<float>(r[i]);
+    // A nearly singular matrix can have an inverse beyond the float range.
+    if (!std::isfinite(result.m[i])) return kIdentityMatrix4;
+  }
   return result;
 }
 

@@ -33,7 +33,8 @@ constexpr float DegreesToRadians(float degrees) { return degrees / 360.0f * 2.0f
 Matrix4 Multiply(const Matrix4& a, const Matrix4& b);
 
 // The inverse by cofactors and determinant; the determinant is stored in `determinant` when
-// given. A singular matrix (determinant 0) gives the identity.
+// given. A singular matrix (determinant 0), or one whose inverse does not fit in floats, gives
+// the identity.
 Matrix4 Inverse(const Matrix4& matrix, float* determinant = nullptr);
 
 // (x, y, z, w) × m, all four components.

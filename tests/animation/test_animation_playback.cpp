@@ -317,13 +317,22 @@ TEST(AdvanceAnimation, DamagedHierarchiesEnd) {
     AppendRecord(chain->children, next);  // every link twice: 2^40 paths without a guard
     chain = next;
   }
-  // Singular bind poses give no infinities.
+  // Singular bind poses, not-a-number keys and poses whose products overflow give no
+  // infinities, neither to the bone nor to its children.
   Matrix16 zero{};
   GpuBone* flat = skeleton.Bone(root, zero, zero);
-  skeleton.Animation();
+  Matrix16 nanPose = Moved(1);
+  nanPose.m[5] = std::numeric_limits<float>::quiet_NaN();
+  GpuBone* notANumber = skeleton.Bone(root, Moved(1), kIdentityMatrix16);
+  GpuBone* tiny = skeleton.Bone(root, M16(Scaling({1e-30f, 1e-30f, 1e-30f, 1})), kIdentityMatrix16);
+  GpuBone* belowTiny = skeleton.Bone(tiny, Moved(1), kIdentityMatrix16);
+  GpuAnimation* animation = skeleton.Animation();
+  Skeleton::Channel(animation, notANumber, {0}, {nanPose});
+  Skeleton::Channel(animation, tiny, {0}, {M16(Scaling({1e30f, 1e30f, 1e30f, 1}))});
   ASSERT_TRUE(skeleton.At(0));
-  for (float v : flat->skinMatrix.m) EXPECT_TRUE(std::isfinite(v));
-  for (float v : chain->skinMatrix.m) EXPECT_TRUE(std::isfinite(v));
+  for (const GpuBone* bone : {flat, chain, notANumber, tiny, belowTiny}) {
+    for (float v : bone->skinMatrix.m) EXPECT_TRUE(std::isfinite(v));
+  }
 }
 
 TEST(SwitchAnimation, FadesOverFiveFramesFromTheOldPose) {
@@ -373,6 +382,20 @@ TEST(SwitchAnimation, SameAnimationStillFadesAndBadIndexChangesNothing) {
   EXPECT_EQ(skeleton.model.currentAnimation, 0);
   EXPECT_EQ(skeleton.model.playbackSpeed, 2.0f);
   EXPECT_TRUE(root->blending);
+}
+
+// The switch samples every channel, one that moves no bone too: one past its last key restarts
+// the clock, as it would during playback.
+TEST(SwitchAnimation, AnyChannelPastItsLastKeyRestartsTheClock) {
+  Skeleton skeleton;
+  GpuBone* root = skeleton.Bone(nullptr, kIdentityMatrix16, kIdentityMatrix16);
+  GpuAnimation* walk = skeleton.Animation();
+  Skeleton::Channel(walk, root, {0, 10}, {Moved(0), Moved(10)});
+  Skeleton::Channel(walk, nullptr, {0, 1}, {Moved(50), Moved(60)});
+  skeleton.model.animationFrame = 100;  // t = 2: past the bone-less channel's last key only
+  ASSERT_TRUE(SwitchAnimation(&skeleton.model, 0, 1.0f));
+  EXPECT_EQ(skeleton.model.animationFrame, 0);
+  EXPECT_NEAR(MoveX(root->blendStart), 2, 1e-4f);
 }
 
 }  // namespace

@@ -131,6 +131,18 @@ TEST_F(ApplicationTest, BuildsTheWindowLaysItOutAndEndsThroughTheCloseButton) {
   QTest::mouseClick(a.copyButton, Qt::LeftButton);
   EXPECT_EQ(a.copyButton->Label(), u"オリジナルを配置");
 
+  // A click on the preview stays there: the focused numeric field keeps the focus.
+  ASSERT_TRUE(ShowActive(main_));
+  QTest::mouseClick(a.randomScaleEdit[1], Qt::LeftButton, {}, QPoint(5, 5));
+  ASSERT_TRUE(a.randomScaleEdit[1]->hasFocus());
+  QTest::mousePress(a.modelViewerPane, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_FALSE(a.drag.mouseDown);
+  QTest::mouseRelease(a.modelViewerPane, Qt::LeftButton, {}, QPoint(100, 100));
+  EXPECT_TRUE(a.randomScaleEdit[1]->hasFocus());
+  // A press on the main window's own area takes the focus.
+  QTest::mouseClick(main_, Qt::LeftButton, {}, QPoint(l.modelTree.Right() + 10, t + 100));
+  EXPECT_FALSE(a.randomScaleEdit[1]->hasFocus());
+
   // Dragging by the title bar moves the window; a press below it does not.
   const QPoint start = main_->pos();
   QTest::mousePress(main_, Qt::LeftButton, {}, QPoint(a.windowWidth / 3, t + 20));

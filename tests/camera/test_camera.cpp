@@ -88,6 +88,12 @@ TEST(Camera, ViewPutsTargetAheadUpUpAndRightRight) {
       {{0, 0, 10, 1}, {10, 0, 0, 1}, {10, 0, 0, 1}, {0, 0, std::sqrt(200.0f), 1}},
       {{0, 0, 10, 1}, {10, 0, 0, 1}, {0, -1, 10, 1}, {1, 0, 0, 1}},
       {{0, 0, 10, 1}, {10, 0, 0, 1}, {1, 0, 11, 1}, {0, std::sqrt(2.0f), 0, 1}},
+      // Nearly straight down, as at the orbit's lowest pitch of 0.00001 degrees: the side
+      // still follows the yaw.
+      {{0, -1.4e-5f, 81, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {1, 0, 81, 1}},
+      {{0, -1.4e-5f, 81, 1}, {0, 0, 0, 1}, {0, 1, 0, 1}, {0, 1, 81, 1}},
+      {{1.4e-5f, 0, 81, 1}, {0, 0, 0, 1}, {0, 1, 0, 1}, {1, 0, 81, 1}},
+      {{1.4e-5f, 0, 81, 1}, {0, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 81, 1}},
   };
   for (const Case& c : cases) {
     Camera camera = LookingCamera(c.eye, c.target);

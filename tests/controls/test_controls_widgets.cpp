@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -154,6 +155,20 @@ TEST_F(ControlsTest, ScrollBarStepsAndDragsItsTarget) {
   EXPECT_EQ(Pixel(&bar, 8, drawn + 5), Rgb(130, 110, 110));
   EXPECT_EQ(Pixel(&bar, 0, drawn + 5), Rgb(70, 50, 50));
   EXPECT_EQ(Pixel(&bar, 8, drawn - 3), Rgb(105, 85, 85));
+
+  // A short list: a step of 16 / 20 = 0.8 units. Clicks add up in the bar until the target moves
+  // (its owner copies the state back only then).
+  target.setRange(0, 6);  // the platform's range 0 .. 16 with a page of 11
+  target.setPageStep(11);
+  target.setValue(0);
+  bar.Sync();
+  QObject::connect(&target, &QScrollBar::valueChanged, &bar, [&bar] { bar.Sync(); });
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(8, 250));
+  EXPECT_EQ(target.value(), 0);
+  EXPECT_FLOAT_EQ(bar.state.position, 0.8f);
+  QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(8, 250));
+  EXPECT_EQ(target.value(), 1);
+  EXPECT_FLOAT_EQ(bar.state.position, 1.0f);
 }
 
 TEST_F(ControlsTest, EditFieldTypesParsesAndShowsFocus) {
@@ -196,6 +211,40 @@ TEST_F(ControlsTest, EditFieldTypesParsesAndShowsFocus) {
   EXPECT_FALSE(field.hasFocus());
   EXPECT_EQ(Pixel(&field, 58, 18), Rgb(100, 80, 80));
   EXPECT_EQ(Pixel(&other, 58, 18), Rgb(150, 80, 80));
+}
+
+TEST_F(ControlsTest, EditFieldKeysFollowTheKeyNotTheLayout) {
+  struct Case {
+    int qtKey;
+    Qt::KeyboardModifiers modifiers;
+    quint32 scanCode;  // X11 key code; 0 where the platform gives none
+    int virtualKey;
+  };
+  const Case cases[] = {
+      {Qt::Key_Agrave, Qt::NoModifier, 19, 0x30},      // AZERTY: the "0" key prints a grave a
+      {Qt::Key_Ampersand, Qt::NoModifier, 10, 0x31},   // AZERTY: the "1" key prints "&"
+      {Qt::Key_Equal, Qt::ShiftModifier, 19, 0x30},    // German: shifted "0" prints "="
+      {Qt::Key_9, Qt::NoModifier, 18, 0x39},
+      {Qt::Key_7, Qt::KeypadModifier, 79, 0},          // keypad digits change nothing
+      {Qt::Key_Period, Qt::KeypadModifier, 91, 0},
+      {Qt::Key_Period, Qt::NoModifier, 60, 190},
+      {Qt::Key_Greater, Qt::ShiftModifier, 0, 190},
+      {Qt::Key_A, Qt::NoModifier, 38, 0},
+      {Qt::Key_Backspace, Qt::NoModifier, 22, 8},
+      {Qt::Key_Backtab, Qt::ShiftModifier, 23, 9},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CEditWindow::VirtualKey(c.qtKey, c.modifiers, c.scanCode), c.virtualKey)
+        << c.qtKey << " " << c.scanCode;
+  }
+  // The same through a key event as the X11 platform delivers it.
+  QWidget parent;
+  CEditWindow field;
+  field.Create(&parent, 0, 0);
+  QKeyEvent shiftedZero(QEvent::KeyPress, Qt::Key_Equal, Qt::ShiftModifier, 19, 0, 0,
+                        QStringLiteral("="));
+  QCoreApplication::sendEvent(&field, &shiftedZero);
+  EXPECT_EQ(field.Text(), "0");
 }
 
 }  // namespace

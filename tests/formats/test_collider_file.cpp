@@ -171,6 +171,13 @@ TEST(ColliderFile, WeightsFillRowsInOrder) {
   EXPECT_FLOAT_EQ(shape->weights[0].slots[2].boneIndex, 3.00001f);
   EXPECT_FLOAT_EQ(shape->weights[1].slots[7].boneIndex, 8.00001f);
   EXPECT_FLOAT_EQ(shape->weights[1].slots[7].weight, 0.125f);
+
+  // Bone numbers are reals: truncating the stored value gives the number the writer meant.
+  collider = Read(InShape("WEIGHTS_BEGIN\nWEIGHTS_SIZE 1\nAPPLY_BONE_NUM 2\n2.9999999 0.5 1e1 0.5\nWEIGHTS_END\n"));
+  shape = Shape(collider, 0);
+  ASSERT_NE(shape->weights, nullptr);
+  EXPECT_EQ(static_cast<int>(shape->weights[0].slots[0].boneIndex), 3);
+  EXPECT_FLOAT_EQ(shape->weights[0].slots[1].boneIndex, 10.00001f);
 }
 
 TEST(ColliderFile, WeightsSizeNeverExceedsTheTable) {

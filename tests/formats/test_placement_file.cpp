@@ -54,6 +54,7 @@ TEST(PlacementCells, NamesAndPaths) {
   EXPECT_EQ(PlacementFolderPath(2), u"./gridfile/lod2");
   EXPECT_EQ(PlacementFileNameOf(u"p3m2_tree_000"), u"p3m2.gmf");
   EXPECT_EQ(PlacementFileNameOf(u"p3m2"), u"p3m2.gmf");
+  EXPECT_EQ(PlacementFileNameOf(u"__p3m2_tree_000"), u"p3m2.gmf");
   EXPECT_EQ(FormatPlacedName(u"p0p0", u"tree", 0), u"p0p0_tree_000");
   EXPECT_EQ(FormatPlacedName(u"p0p0", u"tree", 1234), u"p0p0_tree_1234");
 }
@@ -175,6 +176,25 @@ TEST_F(GridFolder, FileIsReadIntoLinePieces) {
   GrowArray* none = GrowArrayCreate(kPlacementLineBuffer);
   EXPECT_FALSE(ReadPlacementFileLines(PlacementFilePath(u"p9p9", 0, Root()), none));
   GrowArrayDestroy(none);
+}
+
+TEST_F(GridFolder, AFileOfTinyLinesCannotBlowUpTheLineStore) {
+  // Each stored line takes a 1024-byte element: 200,000 empty lines would take 200 MB.
+  std::u16string path = PlacementFilePath(u"p1p1", 0, Root());
+  const std::string line = "p1p1_a_000|a|0|0|0|0|a.mdl|a.mdl|0|0|0|1|1|1|0|0|0\n";
+  Write(path, line + std::string(200000, '\n') + line);
+  GrowArray* lines = GrowArrayCreate(kPlacementLineBuffer);
+  WarningSink warnings;
+  ASSERT_TRUE(ReadPlacementFileLines(path, lines, &warnings));
+  EXPECT_GT(GrowArrayCount(lines), 4096);
+  EXPECT_LT(GrowArrayCount(lines), 10000);
+  EXPECT_EQ(PlacementStoredLine(lines, 0), line);
+  ASSERT_EQ(warnings.Messages().size(), 1u);
+  GrowArrayDestroy(lines);
+  // The names of every line still count for new names, the last one included.
+  EXPECT_EQ(UniquePlacedName(u"p1p1", u"a", nullptr, Root()), u"p1p1_a_001");
+  Write(path, "p1p1_a_001|a|0|0|0|0|a.mdl|a.mdl|0|0|0|1|1|1|0|0|0\n");
+  EXPECT_EQ(UniquePlacedName(u"p1p1", u"a", nullptr, Root()), u"p1p1_a_002");
 }
 
 TEST(PlacementLines, ReadsTheCp932Fixture) {

@@ -71,3 +71,25 @@ TEST(GrowArray, ReserveKeepsTheLogicalCapacityAndIgnoresImpossibleSizes) {
 }
 
 }  // namespace
+
+TEST(GrowArray, BulkAppendKeepsTheCapacityOfSingleAppends) {
+  // For each total, n zeroed elements at once must leave the capacity n single appends give.
+  for (int64_t total : {1, 98, 99, 100, 101, 199, 200, 1234}) {
+    GrowArray* single = GrowArrayCreate(sizeof(int32_t));
+    GrowArray* bulk = GrowArrayCreate(sizeof(int32_t));
+    const int32_t zero = 0;
+    for (int64_t i = 0; i < total; ++i) GrowArrayAppend(single, &zero);
+    auto* first = static_cast<int32_t*>(GrowArrayAppendZeroed(bulk, total));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(bulk->count, total);
+    EXPECT_EQ(bulk->capacity, single->capacity) << total;
+    for (int64_t i = 0; i < total; ++i) ASSERT_EQ(first[i], 0);
+    GrowArrayDestroy(single);
+    GrowArrayDestroy(bulk);
+  }
+  GrowArray* array = GrowArrayCreate(8);
+  EXPECT_EQ(GrowArrayAppendZeroed(array, 0), nullptr);
+  EXPECT_EQ(GrowArrayAppendZeroed(array, INT64_MAX / 4), nullptr);
+  EXPECT_EQ(array->count, 0);
+  GrowArrayDestroy(array);
+}

@@ -64,6 +64,8 @@ TEST(Matrix, InverseUndoesTheMatrix) {
   Matrix4 singular = Scaling({1, 0, 1, 1});
   ExpectNear(kIdentityMatrix4, Inverse(singular, &determinant));
   EXPECT_EQ(0.0f, determinant);
+  // Invertible, but the inverse's 1e39 does not fit in a float.
+  ExpectNear(kIdentityMatrix4, Inverse(Scaling({1e-39f, 1, 1, 1})), 0);
 }
 
 TEST(Matrix, TransposeAndFromFloats) {

@@ -226,6 +226,13 @@ TEST_F(ModelPreviewTest, UnreadableDefinitionKeepsThePreviousModel) {
   EXPECT_TRUE(viewer_->LoadDefinition(u"./model/odd/odd.mdf"));
   ASSERT_TRUE(WaitFor([&] { return Offers() == 1 && !viewer_->SwapPending(); }));
   EXPECT_EQ(offered_[0], u"./model/odd/thing.Mdl");
+  // After the empty model the camera still frames the next real model.
+  const std::vector<fs::path> definitions = Definitions();
+  ASSERT_FALSE(definitions.empty());
+  EXPECT_TRUE(viewer_->LoadDefinition(DotPath(definitions.front())));
+  ASSERT_TRUE(WaitFor([&] { return Offers() == 2 && !viewer_->SwapPending(); }));
+  ASSERT_TRUE(WaitFor([&] { return ModelPixels(viewer_->LastFrame()) > 100; }, 5000))
+      << "model pixels " << ModelPixels(viewer_->LastFrame());
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QImage>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "panels/ModelTreeWindow.h"
 #include "tests/app/QtTestSupport.h"
@@ -20,6 +22,20 @@ class RecordingSink : public DefinitionClickSink {
   void OnDefinitionClicked(std::u16string_view path) override { paths.emplace_back(path); }
   std::vector<std::u16string> paths;
 };
+
+const QColor kFolderIconColour(0, 200, 0);
+const QColor kMdfIconColour(0, 0, 200);
+
+// Pixels of row `row` of `image` in exactly `colour`.
+int PixelsInRow(const QImage& image, const QRect& row, const QColor& colour) {
+  int count = 0;
+  for (int y = std::max(row.top(), 0); y <= std::min(row.bottom(), image.height() - 1); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if ((image.pixel(x, y) & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF)) ++count;
+    }
+  }
+  return count;
+}
 
 class ModelTreeTest : public ::testing::Test {
  protected:
@@ -41,6 +57,14 @@ class ModelTreeTest : public ::testing::Test {
       fs::create_directories(root_ / "model/many");
       std::ofstream(root_ / ("model/many/item_with_a_rather_long_name_" + std::to_string(100 + i) +
                              ".mdf"));
+    }
+    // Plain one-colour icons, so that a drawn icon is found by its colour.
+    fs::create_directories(root_ / "pict");
+    for (const auto& [name, colour] : {std::pair{"pict/IconDir.png", kFolderIconColour},
+                                       std::pair{"pict/IconMdf.png", kMdfIconColour}}) {
+      QImage icon(32, 32, QImage::Format_RGB32);
+      icon.fill(colour);
+      icon.save(QString::fromStdString((root_ / name).string()));
     }
     QDir::setCurrent(QString::fromStdString(root_.string()));
     parentWindow_ = std::make_unique<QWidget>();
@@ -87,6 +111,12 @@ TEST_F(ModelTreeTest, StartListsTheFirstLevelOnly) {
   ASSERT_TRUE(folderMdf && empty && rocks);
   EXPECT_EQ(CModelTreeWindow::NodeOf(folderMdf)->kind, 1);  // a folder, whatever its name
   EXPECT_EQ(CModelTreeWindow::NodeOf(Child(Model(), "a.mdf"))->kind, 2);
+  EXPECT_EQ(rocks->childCount(), 0);
+  // "model" is open from the start on its first level; as an expanded item, a click on it lists
+  // nothing deeper.
+  EXPECT_TRUE(Model()->isExpanded());
+  EXPECT_TRUE(Tree()->visualItemRect(rocks).isValid());
+  tree_->ClickItem(Model());
   EXPECT_EQ(rocks->childCount(), 0);
   // Folders show their expand button before their contents are known, even when empty.
   EXPECT_EQ(empty->childIndicatorPolicy(), QTreeWidgetItem::ShowIndicator);
@@ -178,6 +208,11 @@ TEST_F(ModelTreeTest, LookAndScrollBars) {
             Rgb(150, 130, 130));
   const QRect next = Tree()->visualItemRect(Child(Model(), ".hidden.mdf"));
   EXPECT_EQ(selected.pixel(200, next.center().y()) & 0xFFFFFF, Rgb(100, 80, 80));
+  // Folders show their icon and definition files theirs, selected or not (no tinting).
+  EXPECT_GT(PixelsInRow(selected, modelRow, kFolderIconColour), 200);
+  EXPECT_GT(PixelsInRow(selected, Tree()->visualItemRect(Child(Model(), "empty")),
+                        kFolderIconColour), 200);
+  EXPECT_GT(PixelsInRow(selected, next, kMdfIconColour), 200);
 }
 
 TEST_F(ModelTreeTest, MissingModelFolderLeavesTheRootEmpty) {

@@ -142,6 +142,10 @@ TEST(ModelInfo, ColliderFiles) {
   const JsonValue& mixed = run.objects[1];
   ASSERT_EQ(mixed["shapes"].size(), 2u);
   EXPECT_EQ(mixed["shapes"][0]["weightsSize"].number, 2);
+  EXPECT_EQ(Numbers(mixed["shapes"][0]["bindShapeMatrix"]),
+            (std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2, 3, 4, 1}));
+  EXPECT_EQ(Numbers(walker["shapes"][0]["bindShapeMatrix"]),
+            (std::vector<double>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));  // identity unless read
   EXPECT_EQ(mixed["shapes"][0]["floatArrays"][0]["tuples"].number, 2);
   const JsonValue& polygons = mixed["shapes"][1]["polygons"][0];
   EXPECT_EQ(polygons["vertexSourceId"].text, "floor-pos");

@@ -213,6 +213,8 @@ void DescribeCollider(JsonWriter* json, const Collider* collider) {
     json->Integer(shape->type);
     json->Key("radius");
     json->Number(shape->radius);
+    json->Key("bindShapeMatrix");
+    json->Numbers(shape->bindShapeMatrix.m, 16);
     FloatArrays(json, shape->floatArrays);
     json->Key("polygons");
     json->BeginArray();
