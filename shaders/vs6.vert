@@ -11,11 +11,20 @@ layout(location = 1) out vec3 outViewPosition;
 void main() {
   vec4 position = vec4(inPosition, 1.0) * skin.bindShape;
   vec4 normal = vec4(inNormal, 0.0) * skin.bindShape;
-  vec2 influences[8] = inInfluence;
-  float anyWeight = 0.0;
-  for (int i = 0; i < 8; ++i) anyWeight += abs(inInfluence[i].y);
-  if (anyWeight > 0.0) {
-    mat4 m = SkinMatrix(influences);
+  // Colliders skin like the collision shapes do, so that what is drawn is what the character
+  // meets: bone number 0 never contributes, weights are summed as they stand, and a vertex
+  // without a usable influence keeps its bind-shape position.
+  mat4 m = mat4(0.0);
+  bool used = false;
+  for (int i = 0; i < 8; ++i) {
+    int bone = int(inInfluence[i].x);
+    float weight = inInfluence[i].y;
+    if (bone > 0 && bone < kPaletteSize && weight > 1e-7) {
+      m += skin.palette[bone] * weight;
+      used = true;
+    }
+  }
+  if (used) {
     position = position * m;
     normal = normal * m;
   }
