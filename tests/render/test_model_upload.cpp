@@ -1,6 +1,8 @@
 // Model upload: vertex assembly, bounds, materials and textures, bones, damaged records, and the
 // transform; vertex buffers are read back through their mapped memory.
 #include <cmath>
+#include <iterator>
+#include <string_view>
 #include <thread>
 
 #include "render/LoadModelFile.h"
@@ -112,6 +114,63 @@ TEST_F(RenderTest, UploadAssemblesVerticesFromTheIndexStream) {
   EXPECT_FLOAT_EQ(model->center[1], 2.5f);
   EXPECT_FLOAT_EQ(model->center[2], -1.5f);
   EXPECT_NEAR(model->radius, std::sqrt(2.5 * 2.5 + 2.5 * 2.5 + 4.5 * 4.5), 1e-5);
+}
+
+TEST_F(RenderTest, SourceIdsThatNameNoArrayAreAbsent) {
+  // One single-vertex list per case; in each, the named inputs point at ids the geometry does not
+  // hold (ids compare exactly, so "Pos" is not "pos"). Those inputs give zeros; the others read.
+  struct Case {
+    const char16_t* position;
+    const char16_t* normal;
+    const char16_t* color;
+    const char16_t* texture;
+  };
+  const Case cases[] = {
+      {u"pos", u"nrm", u"col", u"uv"},
+      {u"Pos", u"nrm", u"col", u"uv"},
+      {u"pos", u"missing", u"col", u"uv"},
+      {u"pos", u"nrm", u"missing", u"uv"},
+      {u"pos", u"nrm", u"col", u"missing"},
+      {u"missing", u"missing", u"", u"missing"},
+  };
+  ModelData* data = NewModelData();
+  ModelGeometry* g = CreateModelGeometry();
+  AddArray(g, u"pos", 3, {1, 2, 3});
+  AddArray(g, u"nrm", 3, {0, 0, 1});
+  AddArray(g, u"col", 3, {0.5f, 0.25f, 1});
+  AddArray(g, u"uv", 2, {0.25f, 0.5f});
+  for (const Case& c : cases) {
+    PolygonData* list = AddList(g, 0, 0, 0, 0, {0});
+    list->vertexSourceId.Assign(c.position);
+    list->normalSourceId.Assign(c.normal);
+    list->colorSourceId.Assign(c.color);
+    Text1024 uv;
+    uv.Assign(c.texture);
+    GrowArrayAppend(list->texSourceIds, &uv);
+  }
+  g->weightsSize = 1;
+  g->weights = new WeightRow[1]();
+  g->weights[0].slots[0] = {3, 1.0f};
+  AppendRecord(data->geometries, g);
+  GpuModel* model = Upload(data);
+
+  for (int64_t i = 0; i < static_cast<int64_t>(std::size(cases)); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(i);
+    int64_t count = 0;
+    std::vector<Vertex> v = Vertices(model, 0, i, &count);
+    ASSERT_EQ(count, 1);
+    const bool position = std::u16string_view(c.position) == u"pos";
+    EXPECT_EQ(v[0].position[0], position ? 1.0f : 0.0f);
+    EXPECT_EQ(v[0].influences[0].weight, position ? 1.0f : 0.0f);  // weights follow the position
+    EXPECT_EQ(v[0].normal[2], std::u16string_view(c.normal) == u"nrm" ? 1.0f : 0.0f);
+    EXPECT_EQ(v[0].color[0], std::u16string_view(c.color) == u"col" ? 0.5f : 0.0f);
+    EXPECT_EQ(v[0].color[3], std::u16string_view(c.color) == u"col" ? 1.0f : 0.0f);
+    EXPECT_EQ(v[0].texCoord[1], std::u16string_view(c.texture) == u"uv" ? 0.5f : 0.0f);
+  }
+  // Only the lists that found their positions moved the box.
+  EXPECT_EQ(model->corners[0][0], 1.0f);
+  EXPECT_EQ(model->corners[6][2], 3.0f);
 }
 
 TEST_F(RenderTest, EmptyModelKeepsItsStartBoundsAndDrawsNothing) {
