@@ -135,11 +135,10 @@ struct FrameCameraValues {
   float shadowTarget[3];
 };
 
-// Left-handed perspective with vertical field of view in degrees, near 0.1, far 10000; rows.
-void FrameProjectionMatrix(float fieldOfViewDegrees, float aspectRatio, float out[16]);
-// Look-at from eye to target with z up, followed by the mirror of the view's x axis; rows.
-void FrameViewMatrix(const float eye[3], const float target[3], float out[16]);
-// Fills everything but the shadow view (offsets 128, 192) from the camera values.
+// Fills everything but the shadow view (offsets 128, 192) from the camera values, with the
+// camera's look-to view (target raised by lookHeightOffset) and perspective projection. A view
+// or projection the camera cannot build (eye on the point looked at, zero aspect) keeps what
+// the record held.
 void BuildFrameConstants(const FrameCameraValues& camera, FrameConstants* out);
 // Fills the shadow view at 128 and the projection at 192.
 void BuildShadowView(const FrameCameraValues& camera, FrameConstants* out);

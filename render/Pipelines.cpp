@@ -95,12 +95,10 @@ bool CCommonDevice1::CreateRootSignature() {
   sampler.addressModeV = VK_SAMPLER_ADDRESS_MODE_REPEAT;
   sampler.addressModeW = VK_SAMPLER_ADDRESS_MODE_REPEAT;
   sampler.mipLodBias = 0.0f;
-  VkPhysicalDeviceFeatures features{};
-  vkGetPhysicalDeviceFeatures(s->physical, &features);
-  sampler.anisotropyEnable = features.samplerAnisotropy ? VK_TRUE : VK_FALSE;
-  sampler.maxAnisotropy = features.samplerAnisotropy
-                              ? std::min(16.0f, s->physicalProperties.limits.maxSamplerAnisotropy)
-                              : 1.0f;
+  // The filter is linear in all three: the anisotropy limit of 16 applies only to an
+  // anisotropic filter, so anisotropic sampling stays off.
+  sampler.anisotropyEnable = VK_FALSE;
+  sampler.maxAnisotropy = 16.0f;
   sampler.compareEnable = VK_FALSE;
   sampler.minLod = 0.0f;
   sampler.maxLod = VK_LOD_CLAMP_NONE;

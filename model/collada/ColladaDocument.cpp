@@ -127,11 +127,58 @@ namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+constexpr uint64_t kMaxExactMantissa = uint64_t{1} << 53;
+constexpr int kMaxMantissaDigits = 19;  // 10^19 - 1 still fits 64 bits
+
+// The common number of the documents, [-]digits[.digits][e[+|-]digits] ending at a space or at the
+// end of the text, with at most 19 digits whose value and power of ten are exact as doubles: the
+// quotient or product of the two exact doubles is the correctly rounded value, the same double
+// atof gives. Anything else returns false with `p` untouched.
+inline bool ScanPlainFloat(const char*& p, const char* end, float* out) {
+  const char* q = p;
+  const bool negative = *q == '-';
+  if (negative) ++q;
+  uint64_t mantissa = 0;
+  const char* digits = q;
+  while (q < end && IsDigit(*q)) mantissa = mantissa * 10 + static_cast<unsigned>(*q++ - '0');
+  int64_t count = q - digits;
+  int64_t fraction = 0;
+  if (q < end && *q == '.') {
+    const char* first = ++q;
+    while (q < end && IsDigit(*q)) mantissa = mantissa * 10 + static_cast<unsigned>(*q++ - '0');
+    fraction = q - first;
+    count += fraction;
+  }
+  if (count == 0 || count > kMaxMantissaDigits) return false;
+  int64_t exponent = 0;
+  if (q < end && (*q == 'e' || *q == 'E')) {
+    ++q;
+    const bool down = q < end && *q == '-';
+    if (q < end && (*q == '-' || *q == '+')) ++q;
+    const char* first = q;
+    while (q < end && IsDigit(*q) && q - first < 4) exponent = exponent * 10 + (*q++ - '0');
+    if (q == first) return false;
+    if (down) exponent = -exponent;
+  }
+  if (q != end && *q != ' ') return false;
+  exponent -= fraction;
+  if (mantissa > kMaxExactMantissa || exponent < -kMaxExactPower || exponent > kMaxExactPower) return false;
+  double value = static_cast<double>(mantissa);
+  value = exponent < 0 ? value / kExactPowersOfTen[-exponent] : value * kExactPowersOfTen[exponent];
+  *out = static_cast<float>(negative ? -value : value);
+  p = q;
+  return true;
+}
+
 // atof of one token. Plain decimal numbers, "inf" and "nan" go straight to fast_float, which
 // CAtof also uses for them, so the results are the same; tokens that start with a blank or "+",
 // and hexadecimal ones, take the general conversion.
 inline float ScanFloat(const char*& p, const char* end) {
   float value = 0;
+  if (ScanPlainFloat(p, end, &value)) return value;
   const char* start = p;
   char c = *p;
   const char* q = c == '-' ? p + 1 : p;
@@ -157,6 +204,24 @@ inline int32_t ScanInt(const char*& p, const char* end) {
   bool negative = *p == '-';
   if (negative) ++p;
   const char* digits = p;
+  // Up to seven digits followed by a space, read as one 8-byte word: digit bytes become 0..9,
+  // the first other byte marks the length, and the digits are combined without a branch each.
+  if (end - digits >= 8) {
+    uint64_t word;
+    std::memcpy(&word, digits, sizeof word);
+    const uint64_t values = word ^ 0x3030303030303030ull;
+    const uint64_t other = (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
+    const int length = other != 0 ? __builtin_ctzll(other) / 8 : 8;
+    if (length > 0 && length < 8 && digits[length] == ' ') {
+      uint64_t v = values << (8 * (8 - length));  // leading zero digits in front
+      v = v * 10 + (v >> 8);
+      v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
+           (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
+      p = digits + length + 1;  // past the space as well
+      const int32_t value = static_cast<int32_t>(v);
+      return negative ? -value : value;
+    }
+  }
   int32_t value = 0;
   while (p < end && p - digits < 9 && IsDigit(*p)) value = value * 10 + (*p++ - '0');
   if (p > digits && (p == end || *p == ' ')) return negative ? -value : value;

@@ -3,11 +3,13 @@
 // Cost: one pass over each value text. Polylists whose polygons have more than three corners are
 // fan-triangulated (corner 0, k, k + 1) so that every list is a triangle list; triangles are kept
 // as written. After reading, every index is checked against the tuples of the array it selects,
-// and a triangle that would read outside an array is dropped with a warning.
+// and a triangle that would read outside an array is dropped with a warning. A list's "material"
+// that names no material but a symbol the scene binds to one is replaced by that material's name.
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "model/collada/ColladaDocument.h"
@@ -327,6 +329,66 @@ ModelGeometry* ReadGeometry(const ColladaDocument& document, pugi::xml_node elem
   return owned.Take();
 }
 
+// The material symbols the visual scenes bind: the first "instance_material" of each "symbol",
+// anywhere below the scenes' nodes, gives the material name of its "target". The walk follows
+// sibling and parent links, so any nesting depth is safe.
+std::unordered_map<std::u16string, std::u16string> SceneBindings(const ColladaDocument& document) {
+  std::unordered_map<std::u16string, std::u16string> bindings;
+  pugi::xml_node scenes = FirstAtPath(document.xml, {{"COLLADA"}, {"library_visual_scenes"}});
+  for (; scenes; scenes = NextSibling(scenes, {"library_visual_scenes"})) {
+    pugi::xml_node current = scenes.first_child();
+    while (current) {
+      std::string_view symbol;
+      std::string_view target;
+      if (IsElement(current, "instance_material") && Attribute(current, "symbol", &symbol) &&
+          Attribute(current, "target", &target)) {
+        Text1024 key;
+        Text1024 name;
+        AssignText(&key, symbol);
+        AssignText(&name, DropFirst(target));
+        bindings.try_emplace(std::u16string(key.View()), std::u16string(name.View()));
+      }
+      if (current.first_child()) {
+        current = current.first_child();
+        continue;
+      }
+      while (current && current != scenes && !current.next_sibling()) current = current.parent();
+      if (!current || current == scenes) break;
+      current = current.next_sibling();
+    }
+  }
+  return bindings;
+}
+
+// A primitive list's "material" is often a symbol that the scene binds to a material. A list
+// whose value names no material takes the bound material instead, when one of that name exists;
+// lists that name a material keep it.
+void BindMaterialSymbols(ModelData* model, const ColladaDocument& document) {
+  std::unordered_set<std::u16string> names;
+  for (int64_t m = 0; m < GrowArrayCount(model->materials); ++m) {
+    if (const ModelMaterial* material = RecordAt<ModelMaterial>(model->materials, m)) {
+      names.emplace(material->name.View());
+    }
+  }
+  bool scanned = false;
+  std::unordered_map<std::u16string, std::u16string> bindings;
+  for (int64_t g = 0; g < GrowArrayCount(model->geometries); ++g) {
+    const ModelGeometry* geometry = RecordAt<ModelGeometry>(model->geometries, g);
+    for (int64_t l = 0; geometry != nullptr && l < GrowArrayCount(geometry->polygons); ++l) {
+      PolygonData* polygons = RecordAt<PolygonData>(geometry->polygons, l);
+      if (polygons == nullptr || polygons->materialId.Empty()) continue;
+      std::u16string symbol(polygons->materialId.View());
+      if (names.count(symbol) != 0) continue;
+      if (!scanned) {
+        bindings = SceneBindings(document);
+        scanned = true;
+      }
+      auto bound = bindings.find(symbol);
+      if (bound != bindings.end() && names.count(bound->second) != 0) polygons->materialId.Assign(bound->second);
+    }
+  }
+}
+
 }  // namespace
 
 bool ReadColladaGeometries(ModelData* model, const ColladaDocument& document) {
@@ -336,5 +398,6 @@ bool ReadColladaGeometries(ModelData* model, const ColladaDocument& document) {
       AppendRecord(model->geometries, geometry);
     }
   });
+  BindMaterialSymbols(model, document);
   return true;
 }

@@ -73,6 +73,40 @@ TEST(ColladaMaterials, DiffuseColourAndTextureOfPhongAndLambert) {
   EXPECT_GE(warnings.Messages().size(), 2u);
 }
 
+TEST(ColladaMaterials, ListMaterialSymbolsFollowTheSceneBindings) {
+  // Each list's "material": a material's own id (kept even though the scene binds it elsewhere),
+  // a symbol bound twice (the first binding, found in a nested node's controller, wins), a symbol
+  // bound to no existing material, an unbound symbol, and no attribute at all.
+  std::string lists;
+  for (const char* material : {R"( material="wood")", R"( material="woodSG")", R"( material="ghostSG")",
+                               R"( material="unbound")", ""}) {
+    lists += std::string("<triangles count=\"1\"") + material +
+             R"(><input semantic="VERTEX" source="#g-vtx" offset="0"/><p>0 0 0</p></triangles>)";
+  }
+  ModelPtr model = ImportText(Doc(std::string(kEffects) + R"(
+<library_geometries><geometry id="g"><mesh>
+  <source id="g-pos"><float_array count="3">0 0 0</float_array><technique_common><accessor stride="3"/></technique_common></source>
+  <vertices id="g-vtx"><input semantic="POSITION" source="#g-pos"/></vertices>)" + lists + R"(
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="s">
+  <node id="root"><node id="inner">
+    <instance_controller url="#skin"><bind_material><technique_common>
+      <instance_material symbol="woodSG" target="#paint"/>
+    </technique_common></bind_material></instance_controller>
+  </node></node>
+  <node id="mesh"><instance_geometry url="#g"><bind_material><technique_common>
+    <instance_material symbol="wood" target="#paint"/>
+    <instance_material symbol="woodSG" target="#wood"/>
+    <instance_material symbol="ghostSG" target="#ghost"/>
+  </technique_common></bind_material></instance_geometry></node>
+</visual_scene></library_visual_scenes>)"));
+  ASSERT_EQ(GrowArrayCount(model->geometries), 1);
+  const ModelGeometry* geometry = At<ModelGeometry>(model->geometries, 0);
+  const char* expected[] = {"wood", "paint", "ghostSG", "unbound", ""};
+  ASSERT_EQ(GrowArrayCount(geometry->polygons), 5);
+  for (int64_t l = 0; l < 5; ++l) EXPECT_EQ(U8(At<PolygonData>(geometry->polygons, l)->materialId), expected[l]) << l;
+}
+
 TEST(ColladaMaterials, EffectIdsAreComparedAsValuesNotQueries) {
   // An id with quotes and brackets must neither break the lookup nor match anything else.
   ModelPtr model = ImportText(Doc(R"(

@@ -137,6 +137,37 @@ void ExpectTexturesDecode(const ModelData* m) {
   }
 }
 
+// A placeable model draws textured: it names at least one texture and every texture decodes;
+// every material links to one of them (a COLLADA material holds its texture in place of its
+// colour, so its diffuse is zero); and every primitive list has a texture coordinate per
+// position, or the whole list would sample one texel.
+void ExpectDrawsTextured(const ModelData* m, const std::string& path) {
+  SCOPED_TRACE(path);
+  EXPECT_GE(GrowArrayCount(m->textures), 1);
+  ExpectTexturesDecode(m);
+  ASSERT_GE(GrowArrayCount(m->materials), 1);
+  for (int64_t i = 0; i < GrowArrayCount(m->materials); ++i) {
+    const ModelMaterial* mat = RecordAt<ModelMaterial>(m->materials, i);
+    bool linked = false;
+    for (int64_t t = 0; t < GrowArrayCount(m->textures); ++t) {
+      linked = linked || RecordAt<ModelTexture>(m->textures, t)->id == mat->textureName;
+    }
+    EXPECT_TRUE(linked) << Utf16ToUtf8(mat->name.View()) << " names no texture of the model";
+  }
+  const ModelGeometry* g = RecordAt<ModelGeometry>(m->geometries, 0);
+  ASSERT_NE(g, nullptr);
+  for (int64_t p = 0; p < GrowArrayCount(g->polygons); ++p) {
+    const PolygonData* poly = RecordAt<PolygonData>(g->polygons, p);
+    const FloatArray* pos = FindArray(g, poly->vertexSourceId);
+    ASSERT_NE(pos, nullptr);
+    ASSERT_EQ(GrowArrayCount(poly->texSourceIds), 1) << Utf16ToUtf8(poly->materialId.View());
+    const FloatArray* uv = FindArray(g, *GrowArrayGet<Text1024>(poly->texSourceIds, 0));
+    ASSERT_NE(uv, nullptr) << Utf16ToUtf8(poly->materialId.View());
+    EXPECT_GE(poly->texOffset, 0);
+    EXPECT_EQ(GrowArrayCount(uv->tuples), GrowArrayCount(pos->tuples));
+  }
+}
+
 // Every cell, its collider, its place on the field and its heights.
 TEST(DemoWorldReaders, EveryCellAndItsColliderLoadWhereTheGridSaysTheyAre) {
   const std::string folder = SmallWorld() + "/model/main_field/field/";
@@ -349,17 +380,7 @@ int64_t LoadDefinedModel(const std::u16string& dataPath, bool* skinnedAnimated) 
         &c, Utf16ToUtf8(m.data->directory.View()) + Utf16ToUtf8(m.data->colliderFilePath.View()));
     EXPECT_GE(GrowArrayCount(c.collider.shapes), 1) << path;
   }
-  ExpectTexturesDecode(m.data);
-  // Text model materials all carry a texture (an untextured draw would see whatever texture the
-  // previous draw bound); COLLADA ones a diffuse colour.
-  for (int64_t i = 0; i < GrowArrayCount(m.data->materials); ++i) {
-    const ModelMaterial* mat = RecordAt<ModelMaterial>(m.data->materials, i);
-    if (collada) {
-      EXPECT_GT(mat->diffuse.r + mat->diffuse.g + mat->diffuse.b, 0.1f) << path;
-    } else {
-      EXPECT_FALSE(mat->textureName.Empty()) << path;
-    }
-  }
+  ExpectDrawsTextured(m.data, path);
   if (GrowArrayCount(m.data->boneArray) > 0 && GrowArrayCount(m.data->animations) > 0) {
     const ModelAnimation* a = RecordAt<ModelAnimation>(m.data->animations, 0);
     if (GrowArrayCount(a->channels) > 0 &&

@@ -93,14 +93,20 @@ void AddCylinder(Mesh* mesh, const Style& s, V3 a, V3 b, double ra, double rb, i
     double t = 2 * kPi * i / sides;
     V3 dir = u * std::cos(t) + v * std::sin(t);
     V3 n = Normalize(dir + w * slope);
+    if (s.inside) n = n * -1.0;
     double uu = uRepeat * i / sides;
     Vertex(mesh, s, a + dir * ra, n, {uu, 0});
     Vertex(mesh, s, b + dir * rb, n, {uu, len / s.uvScale});
   }
   for (int i = 0; i < sides; ++i) {
     int i0 = base + 2 * i, i1 = i0 + 1, i2 = i0 + 2, i3 = i0 + 3;
-    mesh->AddTriangle(s.material, i0, i2, i3);
-    mesh->AddTriangle(s.material, i0, i3, i1);
+    if (s.inside) {
+      mesh->AddTriangle(s.material, i0, i3, i2);
+      mesh->AddTriangle(s.material, i0, i1, i3);
+    } else {
+      mesh->AddTriangle(s.material, i0, i2, i3);
+      mesh->AddTriangle(s.material, i0, i3, i1);
+    }
   }
   if (!caps) return;
   for (int end = 0; end < 2; ++end) {
@@ -122,6 +128,25 @@ void AddCylinder(Mesh* mesh, const Style& s, V3 a, V3 b, double ra, double rb, i
         mesh->AddTriangle(s.material, center, first + i, first + i + 1);
       }
     }
+  }
+}
+
+void AddRing(Mesh* mesh, const Style& s, V3 center, double inner, double outer, int sides) {
+  if (sides < 3) sides = 3;
+  int base = mesh->VertexCount();
+  for (int i = 0; i <= sides; ++i) {
+    double t = 2 * kPi * i / sides;
+    V3 dir{std::cos(t), std::sin(t), 0};
+    // Planar texture coordinates, so that the texture runs on across the ring as on a floor.
+    for (double r : {inner, outer}) {
+      V3 p = center + dir * r;
+      Vertex(mesh, s, p, {0, 0, 1}, {p.x / s.uvScale, p.y / s.uvScale});
+    }
+  }
+  for (int i = 0; i < sides; ++i) {
+    int i0 = base + 2 * i, i1 = i0 + 1, i2 = i0 + 2, i3 = i0 + 3;
+    mesh->AddTriangle(s.material, i0, i1, i3);
+    mesh->AddTriangle(s.material, i0, i3, i2);
   }
 }
 

@@ -34,6 +34,7 @@ struct Style {
   int bone = -1;
   double uvScale = 10.0;
   bool swapUv = false;  // exchange u and v (turns a texture's rows by 90 degrees)
+  bool inside = false;  // cylinder sides face their axis (the inner wall of a tube)
   Mat4 transform;
 };
 
@@ -45,6 +46,8 @@ void AddBoxNoBottom(Mesh* mesh, const Style& style, V3 lo, V3 hi);
 // when `caps` is set.
 void AddCylinder(Mesh* mesh, const Style& style, V3 a, V3 b, double ra, double rb, int sides,
                  bool caps);
+// Flat ring around `center` between radii `inner` and `outer` in the plane of x and y, facing +z.
+void AddRing(Mesh* mesh, const Style& style, V3 center, double inner, double outer, int sides);
 // Ellipsoid around `center` with radii `r`; `sides` around and `rings` from pole to pole. The
 // `jitter` (0 for a smooth ellipsoid) moves vertices radially by a seeded amount.
 void AddEllipsoid(Mesh* mesh, const Style& style, V3 center, V3 r, int sides, int rings,

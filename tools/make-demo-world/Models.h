@@ -1,9 +1,9 @@
 // The placeable models: families of models with two or three levels of detail (level 0 the
 // most detailed), each with its model definition file, collider and textures, in a few folders
 // under "model/". Most are text models; the pine, the well and the windmill are COLLADA documents,
-// the windmill skinned and animated. The COLLADA documents use plain diffuse colours: a COLLADA
-// material holds either a colour or a texture, and the tool multiplies the two, so a textured
-// COLLADA material would draw black.
+// the windmill skinned and animated. A COLLADA material holds either a colour or a texture, so a
+// textured one imports with a zero diffuse colour and draws its texture as it is: the textures of
+// the COLLADA models carry their own colours, and their vertex colours only shade them.
 #pragma once
 
 #include <string>

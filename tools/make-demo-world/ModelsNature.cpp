@@ -97,14 +97,16 @@ FamilyPlan PineFamily(bool small) {
   plan.folder = "nature/pine";
   plan.id = "pine";
   plan.listNumber = 1;
+  plan.textures = {{"bark.png", TextureKind::kBark}, {"needles.png", TextureKind::kNeedles}};
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
     int sides = Sides(q);
     Level level;
     level.collada = true;
-    level.colladaModel.materials = {MakeMaterial("pine_bark", "", {0.45, 0.33, 0.24, 1}),
-                                    MakeMaterial("pine_needles", "", {0.22, 0.42, 0.25, 1})};
+    level.colladaModel.materials = {
+        MakeMaterial("pine_bark", "bark.png", {0.45, 0.33, 0.24, 1}),
+        MakeMaterial("pine_needles", "needles.png", {0.22, 0.42, 0.25, 1})};
     Mesh& m = level.colladaModel.mesh;
     AddCylinder(&m, With(0, {1, 1, 1, 1}, 6), {0, 0, -0.5}, {0, 0, 14}, 1.5, 1.0, sides, false);
     int tiers = q > 0 ? 4 : 2;

@@ -89,21 +89,29 @@ FamilyPlan WellFamily(bool small) {
   plan.folder = "village/well";
   plan.id = "well";
   plan.listNumber = 6;
+  plan.textures = {{"stone.png", TextureKind::kStone},
+                   {"wood.png", TextureKind::kWood},
+                   {"roof.png", TextureKind::kRoof},
+                   {"water.png", TextureKind::kWater}};
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
     int sides = Sides(q) + 4;
     Level level;
     level.collada = true;
-    level.colladaModel.materials = {MakeMaterial("well_stone", "", {0.62, 0.60, 0.56, 1}),
-                                    MakeMaterial("well_wood", "", {0.52, 0.38, 0.26, 1}),
-                                    MakeMaterial("well_roof", "", {0.66, 0.30, 0.24, 1})};
+    level.colladaModel.materials = {MakeMaterial("well_stone", "stone.png", {0.62, 0.60, 0.56, 1}),
+                                    MakeMaterial("well_wood", "wood.png", {0.52, 0.38, 0.26, 1}),
+                                    MakeMaterial("well_roof", "roof.png", {0.66, 0.30, 0.24, 1}),
+                                    MakeMaterial("well_water", "water.png", {0.25, 0.35, 0.5, 1})};
     Mesh& m = level.colladaModel.mesh;
-    Style stone = With(0, 6), wood = With(1, 5), roof = With(2, 8);
+    Style stone = With(0, 6), wood = With(1, 5), roof = With(2, 8), water = With(3, 10);
+    // An open shaft: the outer wall, the inner wall facing the water, and a coping ring on top.
+    Style shaft = stone;
+    shaft.inside = true;
     AddCylinder(&m, stone, {0, 0, -0.5}, {0, 0, 5}, 6, 6, sides, false);
-    AddCylinder(&m, stone, {0, 0, -0.5}, {0, 0, 5}, 4.8, 4.8, sides, false);
-    AddCylinder(&m, stone, {0, 0, 5}, {0, 0, 5.6}, 6.3, 6.3, sides, true);
-    Style water = With(0, 6, {0.25, 0.35, 0.5, 1});
+    AddCylinder(&m, shaft, {0, 0, -0.5}, {0, 0, 5.6}, 4.8, 4.8, sides, false);
+    AddCylinder(&m, stone, {0, 0, 5}, {0, 0, 5.6}, 6.3, 6.3, sides, false);
+    AddRing(&m, stone, {0, 0, 5.6}, 4.8, 6.3, sides);
     AddCylinder(&m, water, {0, 0, 2.0}, {0, 0, 2.1}, 4.8, 4.8, sides, true);
     for (double x : {-5.5, 5.5}) AddBox(&m, wood, {x - 0.5, -0.5, 5}, {x + 0.5, 0.5, 17});
     AddRoof(&m, roof, {-6.5, -4, 16.5}, {6.5, 4, 21}, 1.0);
@@ -147,6 +155,10 @@ FamilyPlan WindmillFamily(bool small) {
   plan.folder = "village/windmill";
   plan.id = "windmill";
   plan.listNumber = 6;
+  plan.textures = {{"plaster.png", TextureKind::kPlaster},
+                   {"roof.png", TextureKind::kRoof},
+                   {"wood.png", TextureKind::kWood},
+                   {"cloth.png", TextureKind::kCloth}};
   const int levels = 2;
   for (int l = 0; l < levels; ++l) {
     int q = Quality(l, levels, small);
@@ -154,10 +166,10 @@ FamilyPlan WindmillFamily(bool small) {
     Level level;
     level.collada = true;
     ColladaModel& cm = level.colladaModel;
-    cm.materials = {MakeMaterial("mill_wall", "", {0.88, 0.84, 0.76, 1}),
-                    MakeMaterial("mill_cap", "", {0.62, 0.30, 0.24, 1}),
-                    MakeMaterial("mill_wood", "", {0.48, 0.34, 0.23, 1}),
-                    MakeMaterial("mill_sail", "", {0.92, 0.89, 0.80, 1})};
+    cm.materials = {MakeMaterial("mill_wall", "plaster.png", {0.88, 0.84, 0.76, 1}),
+                    MakeMaterial("mill_cap", "roof.png", {0.62, 0.30, 0.24, 1}),
+                    MakeMaterial("mill_wood", "wood.png", {0.48, 0.34, 0.23, 1}),
+                    MakeMaterial("mill_sail", "cloth.png", {0.92, 0.89, 0.80, 1})};
     Mesh& m = cm.mesh;
     const bool skinned = l == 0;
     Style wall = With(0, 10), cap = With(1, 8), wood = With(2, 6);

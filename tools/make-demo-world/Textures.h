@@ -19,7 +19,9 @@ enum class TextureKind {
   kMetal,
   kCloth,
   kBone,
-  kRock
+  kRock,
+  kNeedles,
+  kWater
 };
 
 // A seamless texture of `size` x `size` pixels.
