@@ -1,6 +1,7 @@
 // Generates the default demo world (or the one the options name) into a temporary folder and
-// prints the wall time, the files and bytes written, and the ratio of the time to the one-minute
-// limit. Run it pinned to two cores to match the target machine: taskset -c 0,1 bench_demo_world
+// prints the wall time, the files and bytes written, and their ratios to the one-minute and the
+// 200 MB limits. Run it pinned to two cores to match the target machine:
+// taskset -c 0,1 bench_demo_world
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -35,9 +36,13 @@ int main(int argc, char** argv) {
     }
   }
   constexpr double kLimitSeconds = 60.0;
-  std::printf("demo world (detail %d%s): %.2f s, %zu files, %.1f MB; ratio to the %.0f s limit %.3f\n",
-              options.detail, options.small ? ", small" : "", seconds, files, bytes / 1e6,
-              kLimitSeconds, seconds / kLimitSeconds);
+  constexpr double kLimitMegabytes = 200.0;
+  const double megabytes = static_cast<double>(bytes) / 1e6;
+  std::printf(
+      "demo world (detail %d%s): %.2f s, %zu files, %.1f MB; ratio to the %.0f s limit %.3f, "
+      "to the %.0f MB limit %.3f\n",
+      options.detail, options.small ? ", small" : "", seconds, files, megabytes, kLimitSeconds,
+      seconds / kLimitSeconds, kLimitMegabytes, megabytes / kLimitMegabytes);
   fs::remove_all(dir);
   return 0;
 }

@@ -204,24 +204,6 @@ inline int32_t ScanInt(const char*& p, const char* end) {
   bool negative = *p == '-';
   if (negative) ++p;
   const char* digits = p;
-  // Up to seven digits followed by a space, read as one 8-byte word: digit bytes become 0..9,
-  // the first other byte marks the length, and the digits are combined without a branch each.
-  if (end - digits >= 8) {
-    uint64_t word;
-    std::memcpy(&word, digits, sizeof word);
-    const uint64_t values = word ^ 0x3030303030303030ull;
-    const uint64_t other = (values | (values + 0x7676767676767676ull)) & 0x8080808080808080ull;
-    const int length = other != 0 ? __builtin_ctzll(other) / 8 : 8;
-    if (length > 0 && length < 8 && digits[length] == ' ') {
-      uint64_t v = values << (8 * (8 - length));  // leading zero digits in front
-      v = v * 10 + (v >> 8);
-      v = (((v & 0x000000FF000000FFull) * (100 + (1000000ull << 32))) +
-           (((v >> 16) & 0x000000FF000000FFull) * (1 + (10000ull << 32)))) >> 32;
-      p = digits + length + 1;  // past the space as well
-      const int32_t value = static_cast<int32_t>(v);
-      return negative ? -value : value;
-    }
-  }
   int32_t value = 0;
   while (p < end && p - digits < 9 && IsDigit(*p)) value = value * 10 + (*p++ - '0');
   if (p > digits && (p == end || *p == ' ')) return negative ? -value : value;

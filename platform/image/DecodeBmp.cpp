@@ -119,10 +119,12 @@ bool ReadHeader(const uint8_t* data, size_t size, BmpHeader& h, std::string& err
 struct Channel {
   uint32_t mask = 0;
   int shift = 0;
-  uint32_t max = 0;
+  uint64_t max = 0;
   uint8_t Scale(uint32_t pixel, uint8_t absent) const {
     if (mask == 0) return absent;
-    return static_cast<uint8_t>((((pixel & mask) >> shift) * 255u + max / 2) / max);
+    // 64-bit: a channel may be up to 32 bits wide.
+    const uint64_t value = (pixel & mask) >> shift;
+    return static_cast<uint8_t>((value * 255u + max / 2) / max);
   }
 };
 

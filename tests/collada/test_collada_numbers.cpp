@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "model/collada/ColladaDocument.h"
@@ -33,6 +38,46 @@ TEST(ColladaNumbers, ValuesConvertLikeTheCRunTime) {
       EXPECT_EQ(std::memcmp(&f, &expected, sizeof f), 0) << f << " vs " << expected;
     }
     EXPECT_EQ(i, CAtoi(text));
+  }
+}
+
+TEST(ColladaNumbers, ManyGeneratedTokensConvertLikeStrtodAndAtoi) {
+  // Printed doubles of every precision and magnitude (the common case, which has a fast path of
+  // its own), and runs of digits, signs, points, exponents and junk (which must leave it).
+  std::mt19937_64 random(7);
+  const char* pieces[] = {"-", "+", ".", "e", "E-", "e+", "x", "0", "9"};
+  std::vector<std::string> tokens;
+  for (int k = 0; k < 200000; ++k) {
+    std::string token;
+    if (k % 10 < 6) {
+      char printed[64];
+      double value = std::ldexp(static_cast<double>(random() % 1000000007) - 5e8, static_cast<int>(random() % 90) - 70);
+      std::snprintf(printed, sizeof printed, k % 2 ? "%.*g" : "%.*f", static_cast<int>(random() % 21), value);
+      token = printed;
+    } else {
+      for (int n = 1 + static_cast<int>(random() % 24); n > 0; --n) {
+        int r = static_cast<int>(random() % 14);
+        token += r < 10 ? std::string(1, static_cast<char>('0' + r)) : pieces[random() % std::size(pieces)];
+      }
+    }
+    tokens.push_back(token);
+  }
+  std::string text;
+  for (const std::string& token : tokens) text += token + " ";
+  std::vector<float> floats(tokens.size());
+  std::vector<int32_t> ints(tokens.size());
+  std::size_t position = 0;
+  ASSERT_EQ(collada::ConvertFloats(text, &position, floats.data(), floats.size()), tokens.size());
+  position = 0;
+  ASSERT_EQ(collada::ConvertInts(text, &position, ints.data(), ints.size()), tokens.size());
+  int faults = 0;
+  for (std::size_t k = 0; k < tokens.size() && faults < 10; ++k) {
+    float expected = static_cast<float>(std::strtod(tokens[k].c_str(), nullptr));
+    bool same = std::isnan(expected) ? std::isnan(floats[k]) : std::memcmp(&floats[k], &expected, sizeof expected) == 0;
+    if (!same || ints[k] != CAtoi(tokens[k])) {
+      ++faults;
+      ADD_FAILURE() << tokens[k] << ": " << floats[k] << " vs " << expected << ", " << ints[k] << " vs " << CAtoi(tokens[k]);
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/demoworld/SmallWorld.h"
 #include "tools/make-demo-world/Image.h"
 #include "tools/make-demo-world/Terrain.h"
+#include "tools/make-demo-world/Textures.h"
 
 namespace {
 
@@ -121,6 +122,41 @@ TEST(DemoWorldGeneration, PicturesHaveTheirSizesAndSoftEdges) {
     }
     EXPECT_GT(partial, 4) << p.name << " has hard edges";
     EXPECT_GT(opaque, w * h / 8) << p.name << " is nearly empty";
+  }
+}
+
+// Textures repeat across model surfaces: the step from the last row (column) back to the first
+// is no larger than the steps between neighbouring rows (columns) inside the image, hard edges
+// such as mortar and plank gaps included.
+TEST(DemoWorldGeneration, TexturesTileWithoutSeams) {
+  using demo::TextureKind;
+  const TextureKind kinds[] = {TextureKind::kGroundDetail, TextureKind::kBark,
+                               TextureKind::kLeaves,       TextureKind::kWood,
+                               TextureKind::kStone,        TextureKind::kRoof,
+                               TextureKind::kPlaster,      TextureKind::kMetal,
+                               TextureKind::kCloth,        TextureKind::kBone,
+                               TextureKind::kRock,         TextureKind::kNeedles,
+                               TextureKind::kWater};
+  constexpr int kSize = 64;
+  for (TextureKind kind : kinds) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    demo::Canvas c = demo::MakeTexture(kind, kSize, 1234);
+    auto step = [&](int x0, int y0, int x1, int y1) {
+      const demo::Rgba &a = c.At(x0, y0), &b = c.At(x1, y1);
+      return std::fabs(a.r - b.r) + std::fabs(a.g - b.g) + std::fabs(a.b - b.b);
+    };
+    // Mean step across the boundary between row (column) i and i + 1, wrapping at the end.
+    for (bool rows : {true, false}) {
+      std::vector<double> mean(kSize, 0.0);
+      for (int i = 0; i < kSize; ++i) {
+        int next = (i + 1) % kSize;
+        for (int k = 0; k < kSize; ++k) {
+          mean[i] += (rows ? step(k, i, k, next) : step(i, k, next, k)) / kSize;
+        }
+      }
+      double inner = *std::max_element(mean.begin(), mean.end() - 1);
+      EXPECT_LE(mean[kSize - 1], 1.25 * inner + 1e-3) << (rows ? "rows" : "columns");
+    }
   }
 }
 

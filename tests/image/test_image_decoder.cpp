@@ -363,6 +363,70 @@ TEST(OtherFormats, PixelValuesMatchTheReference) {
   }
 }
 
+// A one-pixel BMP with colour masks, in a 40-byte header (masks after it) or a V4 header.
+Bytes MaskedBmp(uint16_t bpp, uint32_t compression, uint32_t headerSize,
+                const std::vector<uint32_t>& masks, uint32_t pixel) {
+  Bytes b;
+  auto put = [&b](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  };
+  const uint32_t maskBytes = headerSize == 40 ? static_cast<uint32_t>(masks.size()) * 4 : 0;
+  const uint32_t offset = 14 + headerSize + maskBytes;
+  b = {'B', 'M'};
+  put(offset + 4, 4);
+  put(0, 4);
+  put(offset, 4);
+  put(headerSize, 4);
+  put(1, 4);  // width
+  put(1, 4);  // height
+  put(1, 2);
+  put(bpp, 2);
+  put(compression, 4);
+  for (int i = 0; i < 5; ++i) put(0, 4);
+  for (uint32_t m : masks) put(m, 4);
+  b.resize(offset, 0);
+  put(pixel, 4);  // one row: the pixel, padded to 4 bytes
+  return b;
+}
+
+struct MaskCase {
+  const char* what;
+  Bytes file;
+  ImageFormat format;
+  Bytes expected;
+};
+
+TEST(OtherFormats, BmpColourMasksDecideTheLayout) {
+  const std::vector<MaskCase> cases = {
+      {"10:10:10 to 10:10:10:2, red in the low bits",
+       MaskedBmp(32, 3, 40, {0x3FF00000, 0x000FFC00, 0x000003FF}, (1023u << 20) | (512u << 10) | 1),
+       F::R10G10B10A2_UNORM,
+       {0xFF, 0x03, 0x18, 0xC0}},
+      {"V4 8:8:8:8 with alpha kept as BGRA",
+       MaskedBmp(32, 3, 108, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 0x281E140A), F::B8G8R8A8_UNORM,
+       {10, 20, 30, 40}},
+      {"5:5:5:1 kept", MaskedBmp(16, 6, 40, {0x7C00, 0x03E0, 0x001F, 0x8000}, 0x001F),
+       F::B5G5R5A1_UNORM,
+       {0x1F, 0x00}},
+      {"4:4:4 scaled to 8 bits", MaskedBmp(16, 3, 40, {0x0F00, 0x00F0, 0x000F}, 0x0807),
+       F::R8G8B8A8_UNORM,
+       {136, 0, 119, 255}},
+      {"a 32-bit wide channel", MaskedBmp(32, 3, 40, {0xFFFFFFFF, 0, 0}, 0x80000000),
+       F::R8G8B8A8_UNORM,
+       {128, 0, 0, 255}},
+      {"a 30-bit wide channel", MaskedBmp(32, 3, 40, {0x3FFFFFFF, 0, 0}, 0x3FFFFFFF),
+       F::R8G8B8A8_UNORM,
+       {255, 0, 0, 255}},
+  };
+  for (const MaskCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DecodeResult r = DecodeBytes(c.file);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_STREQ(ImageFormatName(r.image.format), ImageFormatName(c.format));
+    EXPECT_EQ(PixelBytes(r.image, 0, 0), c.expected);
+  }
+}
+
 // The first frame only, at its own size; interlaced rows in place; the transparent index clear.
 TEST(OtherFormats, GifFirstFrame) {
   DecodeResult r = DecodePath(TestFixture("first_frame_interlaced.gif"));

@@ -1,5 +1,6 @@
 // Pixel probes of headless frames: coverage, depth order, the two alpha rules, texturing, the
 // sRGB rule, skinning, the screen copy and the presentation size.
+#include <algorithm>
 #include <cmath>
 
 #include "tests/render/RenderTestSupport.h"
@@ -107,6 +108,62 @@ TEST_F(RenderTest, AdditiveAlphaRuleKeepsTheTargetAlphaAndIgnoresDepth) {
   device_->ReleaseBuffer(constants);
 }
 
+TEST_F(RenderTest, BackFacesAreDrawn) {
+  // The square faces the camera at -y; seen from +y it shows its back and is still drawn.
+  ModelData* data = NewModelData();
+  AddSquare(data, 0, 0, 1, 0, kRed);
+  GpuModel* model = Upload(data);
+  for (float eyeY : {-10.0f, 10.0f}) {
+    SCOPED_TRACE(eyeY);
+    FrameCameraValues camera = FrontCamera();
+    camera.eye[1] = eyeY;
+    RenderFrame({model}, PipelineRole::kModel, camera);
+    EXPECT_TRUE(Reddish(Centre())) << Centre().r << " " << Centre().g << " " << Centre().b;
+  }
+}
+
+TEST_F(RenderTest, GridOverlayWritesDepthThatLaterModelsTest) {
+  // The grid plane z = 0 drawn first, then a red square 2 units below it or above it: the grid
+  // ignores the depth test but writes depth, so the square below is hidden.
+  for (float squareZ : {-2.0f, 2.0f}) {
+    SCOPED_TRACE(squareZ);
+    ModelData* data = NewModelData();
+    AddSquare(data, 0, 0, 3, 0, kRed);
+    GpuModel* square = Upload(data);
+    square->position[2] = squareZ;
+    square->rotation[0] = 90.0f;  // lie flat, facing up
+    UpdateTransform(square);
+    FrameCameraValues camera = FrontCamera();
+    camera.eye[1] = -5.0f;
+    camera.eye[2] = 20.0f;
+    device_->ComputeFrameConstants(camera);
+    ASSERT_TRUE(device_->BeginCommands());
+    RenderTargetHandle target;
+    DepthTargetHandle depth;
+    device_->BeginScenePass(&target, &depth);
+    CommandList* commands = device_->Commands();
+    GpuBuffer* quad = device_->CreateUploadBuffer(4 * 112);
+    GpuBuffer* constants = device_->CreateUploadBuffer(256);
+    std::memset(quad->mapped, 0, 4 * 112);
+    const float corners[4][2] = {{-500, -500}, {500, -500}, {-500, 500}, {500, 500}};
+    for (int i = 0; i < 4; ++i) std::memcpy(quad->mapped + i * 112, corners[i], 8);
+    std::memset(constants->mapped, 0, 256);
+    commands->SetPipeline(PipelineRole::kGridOverlay);
+    commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
+    commands->SetVertexBuffer({quad, 4 * 112, 112});
+    commands->SetConstantBuffer(1, constants, 0, 256);
+    commands->Draw(4);
+    commands->SetPipeline(PipelineRole::kModel);
+    DrawModel(square, commands);
+    device_->ComposeToBackBuffer();
+    ASSERT_TRUE(device_->SubmitCommands());
+    ASSERT_TRUE(device_->PresentAndWait());
+    EXPECT_EQ(Reddish(Centre()), squareZ > 0) << Centre().r << " " << Centre().g << " " << Centre().b;
+    device_->ReleaseBuffer(quad);
+    device_->ReleaseBuffer(constants);
+  }
+}
+
 TEST_F(RenderTest, TexturedMaterialSamplesItsTextureUntexturedDoesNot) {
   ModelData* data = NewModelData();
   data->directory.Assign(u"" MG_RENDER_FIXTURES "/");
@@ -144,6 +201,75 @@ TEST_F(RenderTest, SrgbDeclaredTextureSamplesDarker) {
   EXPECT_EQ(linearFormat, kTextureRgba8Unorm);
   EXPECT_EQ(srgbFormat, kTextureRgba8UnormSrgb);
   EXPECT_LT(srgb + 40, linear);
+}
+
+TEST_F(RenderTest, SamplerFiltersLinearlyWithoutAnisotropy) {
+  // A ground plane seen at a grazing angle, textured with stripes one texel high that repeat
+  // along the view. A linear filter takes one bilinear sample per pixel, so far rows alias into
+  // bright and dark bands; an anisotropic filter would average them into an even grey.
+  ModelData* data = NewModelData();
+  ModelGeometry* g = CreateModelGeometry();
+  FloatArray* positions = CreateFloatArray();
+  positions->id.Assign(u"pos");
+  positions->tuples = GrowArrayCreate(12);
+  FloatArray* uvs = CreateFloatArray();
+  uvs->id.Assign(u"uv");
+  uvs->tuples = GrowArrayCreate(8);
+  FloatArray* normals = CreateFloatArray();
+  normals->id.Assign(u"nrm");
+  normals->tuples = GrowArrayCreate(12);
+  const float corners[4][2] = {{-200, 0}, {200, 0}, {200, 400}, {-200, 400}};
+  for (const auto& c : corners) {
+    const float p[3] = {c[0], c[1], 0};
+    const float t[2] = {c[0] / 4, c[1] / 4};
+    GrowArrayAppend(positions->tuples, p);
+    GrowArrayAppend(uvs->tuples, t);
+  }
+  const float up[3] = {0, 0, 1};
+  GrowArrayAppend(normals->tuples, up);
+  for (FloatArray* array : {positions, uvs, normals}) AppendRecord(g->floatArrays, array);
+  PolygonData* list = CreatePolygonData();
+  list->vertexSourceId = positions->id;
+  list->normalSourceId = normals->id;
+  list->vertexOffset = 0;
+  list->texOffset = 0;
+  list->normalOffset = 1;
+  GrowArrayAppend(list->texSourceIds, &uvs->id);
+  for (int32_t i : {0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0}) GrowArrayPush<int32_t>(list->indices, i);
+  AppendRecord(g->polygons, list);
+  AppendRecord(data->geometries, g);
+  GpuModel* model = Upload(data);
+
+  constexpr int kSize = 16;
+  std::vector<uint8_t> stripes(kSize * kSize * 4, 255);
+  for (int y = 1; y < kSize; y += 2)
+    for (int x = 0; x < kSize; ++x)
+      for (int c = 0; c < 3; ++c) stripes[(y * kSize + x) * 4 + c] = 0;
+  GpuTexture* texture =
+      device_->CreateTexture(kTextureRgba8Unorm, kSize, kSize, stripes.data(), kSize * 4);
+  ASSERT_NE(texture, nullptr);
+  const int64_t slot = device_->SlotTable()->AllocateSlot();
+  device_->SlotTable()->WriteTextureView(slot, texture);
+  RecordAt<GpuMaterial>(RecordAt<GpuMesh>(model->meshes, 0)->materials, 0)->textureSlot =
+      static_cast<int32_t>(slot);
+  FrameCameraValues camera = FrontCamera();
+  camera.eye[1] = -5.0f;
+  camera.eye[2] = 3.0f;
+  camera.target[1] = 50.0f;
+  RenderFrame({model}, PipelineRole::kModel, camera);
+
+  // Mean brightness of each row of the far band just below the horizon.
+  int darkest = 255;
+  int brightest = 0;
+  for (int y = kHeight / 2 - 3; y < kHeight / 2 + 23; ++y) {
+    int sum = 0;
+    for (int x = kWidth / 4; x < kWidth * 3 / 4; ++x) sum += At(x, y).r;
+    darkest = std::min(darkest, sum / (kWidth / 2));
+    brightest = std::max(brightest, sum / (kWidth / 2));
+  }
+  EXPECT_GT(brightest - darkest, 80) << darkest << " to " << brightest;
+  device_->SlotTable()->FreeSlot(slot);
+  device_->ReleaseTexture(texture);
 }
 
 TEST_F(RenderTest, BoneMovesASkinnedVertex) {
