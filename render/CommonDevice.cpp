@@ -158,7 +158,6 @@ bool TryCreateDevice(DeviceState* s, VkPhysicalDevice physical) {
   enable13.dynamicRendering = VK_TRUE;
   VkPhysicalDeviceFeatures2 enable{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   enable.pNext = &enable13;
-  enable.features.samplerAnisotropy = supported.features.samplerAnisotropy;
   const char* deviceExtensions[] = {VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME};
   VkDeviceCreateInfo info{VK_STRUCTURE_TYPE_DEVICE_CREATE_INFO};
   info.pNext = &enable;

@@ -427,6 +427,58 @@ TEST(OtherFormats, BmpColourMasksDecideTheLayout) {
   }
 }
 
+// A TGA with an image ID, an optional colour map starting at `mapFirst`, and `data` as pixels.
+Bytes SmallTga(uint8_t type, uint16_t width, uint16_t height, uint8_t depth, uint8_t descriptor,
+               const Bytes& data, const Bytes& map = {}, uint16_t mapFirst = 0,
+               uint8_t entryBits = 0) {
+  const uint16_t entries =
+      entryBits == 0 ? 0 : static_cast<uint16_t>(map.size() / ((entryBits + 7) / 8));
+  auto lo = [](uint16_t v) { return static_cast<uint8_t>(v); };
+  auto hi = [](uint16_t v) { return static_cast<uint8_t>(v >> 8); };
+  Bytes b = {2,         static_cast<uint8_t>(map.empty() ? 0 : 1), type,  // 2-byte image ID
+             lo(mapFirst), hi(mapFirst), lo(entries), hi(entries), entryBits, 0, 0, 0, 0,
+             lo(width), hi(width), lo(height), hi(height), depth, descriptor, 'i', 'd'};
+  b.insert(b.end(), map.begin(), map.end());
+  b.insert(b.end(), data.begin(), data.end());
+  return b;
+}
+
+struct TgaCase {
+  const char* what;
+  Bytes file;
+  ImageFormat format;
+  Bytes pixels;  // all of the decoded pixels, top row first
+};
+
+// Row order, right-to-left rows, colour maps that start past entry 0, and alpha handling.
+TEST(OtherFormats, TgaLayoutsAndOrientation) {
+  const std::vector<TgaCase> cases = {
+      {"colour map from entry 2, top-down, right-to-left",
+       SmallTga(1, 2, 2, 8, 0x30, {2, 3, 3, 2}, {0, 0, 255, 0, 255, 0}, 2, 24),
+       F::R8G8B8A8_UNORM,
+       {0, 255, 0, 255, 255, 0, 0, 255, 255, 0, 0, 255, 0, 255, 0, 255}},
+      {"16-bit colour map entries with their alpha bit",
+       SmallTga(1, 2, 1, 8, 0x01, {0, 1}, {0x00, 0x7C, 0xE0, 0x83}, 0, 16), F::R8G8B8A8_UNORM,
+       {255, 0, 0, 0, 0, 255, 0, 255}},
+      {"grey + alpha, bottom-up", SmallTga(3, 1, 2, 16, 0x08, {100, 50, 200, 250}),
+       F::R8G8B8A8_UNORM,
+       {200, 200, 200, 250, 100, 100, 100, 50}},
+      {"32-bit with alpha kept as BGRA", SmallTga(2, 1, 1, 32, 0x28, {1, 2, 3, 4}),
+       F::B8G8R8A8_UNORM,
+       {1, 2, 3, 4}},
+      {"RLE run then raw packet", SmallTga(10, 3, 1, 24, 0x20, {0x81, 1, 2, 3, 0x00, 4, 5, 6}),
+       F::R8G8B8A8_UNORM,
+       {3, 2, 1, 255, 3, 2, 1, 255, 6, 5, 4, 255}},
+  };
+  for (const TgaCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    DecodeResult r = DecodeBytes(c.file);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_STREQ(ImageFormatName(r.image.format), ImageFormatName(c.format));
+    EXPECT_EQ(r.image.pixels, c.pixels);
+  }
+}
+
 // The first frame only, at its own size; interlaced rows in place; the transparent index clear.
 TEST(OtherFormats, GifFirstFrame) {
   DecodeResult r = DecodePath(TestFixture("first_frame_interlaced.gif"));
