@@ -45,7 +45,9 @@ double CAtof(std::string_view text) {
     return 0.0;  // a second sign is not part of a number
   } else {
     auto result = fast_float::from_chars(p, end, value);
-    if (result.ec != std::errc()) value = 0.0;
+    // Nothing converted: the C run-time gives +0 whatever sign came before.
+    if (result.ec == std::errc::invalid_argument) return 0.0;
+    if (result.ec != std::errc() && result.ec != std::errc::result_out_of_range) value = 0.0;
   }
   return negative ? -value : value;
 }

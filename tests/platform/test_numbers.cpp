@@ -18,7 +18,7 @@ const char* kFloatCases[] = {
     "infinity", "infinit", "nan", "1e400", "-1e400", "1e-400", "0.1", "3.14159",
     "123456789012345678901234567890", "1,5", " 7 8", "\v\f\r9", "0.000000000000000000000000001",
     "2.2250738585072014e-308", "4.9e-324", "00012", "1e0010", "0x-1", "0x+1", "-0x-1", "0X1P-2",
-    "0x1e5", "0xg", "0x.8", "0x1p", "nan(12)", "-nan"};
+    "0x1e5", "0xg", "0x.8", "0x1p", "nan(12)", "-nan", "-e", "-x8", "-.", "-0", "-0x"};
 
 TEST(Numbers, CAtofMatchesTheCRunTime) {
   for (const char* text : kFloatCases) {
@@ -31,6 +31,9 @@ TEST(Numbers, CAtofMatchesTheCRunTime) {
     } else {
       EXPECT_EQ(expected, got) << text;
       EXPECT_EQ(expected, gotWide) << text;
+      // A sign that converts nothing leaves +0; "-0" keeps its sign.
+      EXPECT_EQ(std::signbit(expected), std::signbit(got)) << text;
+      EXPECT_EQ(std::signbit(expected), std::signbit(gotWide)) << text;
     }
   }
 }
