@@ -302,11 +302,7 @@ void CMainWindow::Close() {
   // The threads are joined rather than given a fixed two seconds to leave their loops.
   if (app_->fieldView) app_->fieldView->Join();
   if (app_->modelViewerPane) app_->modelViewerPane->Join();
-  if (quit_) {
-    quit_();
-  } else {
-    QCoreApplication::exit(kExitStatus);
-  }
+  QCoreApplication::exit(kExitStatus);
 }
 
 void CMainWindow::Minimize() { showMinimized(); }

@@ -6,7 +6,6 @@
 
 #include <QTimer>
 #include <QWidget>
-#include <functional>
 
 #include "app/context/AppContext.h"
 
@@ -31,9 +30,6 @@ class CMainWindow : public QWidget, public AppShell {
   // Starts the one-second repaint that refreshes the frame rate in the title.
   void StartTitleTimer();
 
-  // Called at the end of the close sequence instead of ending the message loop (tests).
-  void SetQuitAction(std::function<void()> quit) { quit_ = std::move(quit); }
-
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -50,5 +46,4 @@ class CMainWindow : public QWidget, public AppShell {
   bool shownOnce_ = false;
   bool closing_ = false;
   bool wasMinimized_ = false;
-  std::function<void()> quit_;
 };

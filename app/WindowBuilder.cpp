@@ -17,6 +17,15 @@ constexpr Argb kWriteFileFill{255, 250, 180, 80};
 constexpr Argb kWriteFileText{255, 100, 80, 80};
 constexpr Argb kListButtonFill{255, 120, 100, 100};
 constexpr Argb kListButtonText{255, 200, 180, 180};
+
+// Gives a text button its colours and label, then creates it at the rectangle.
+void CreateTextButton(CCustomButton* button, QWidget* parent, const LayoutRect& r, Argb fill,
+                      Argb text, std::u16string_view label) {
+  button->fillColor = fill;
+  button->textColor = text;
+  button->SetLabel(label);
+  button->Create(parent, r.x, r.y, r.width, r.height);
+}
 }  // namespace
 
 bool BuildWindows(AppContext* a, const BuildOptions& options) {
@@ -87,11 +96,8 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   a->writeFileButtonRect = l.writeFileButton;
   auto* writeFile = new CButtonWriteFile;
   a->writeFileButton = writeFile;
-  writeFile->fillColor = kWriteFileFill;
-  writeFile->textColor = kWriteFileText;
-  writeFile->SetLabel(u"配置リストをファイルに書き出し");
-  writeFile->Create(main, l.writeFileButton.x, l.writeFileButton.y, l.writeFileButton.width,
-                    l.writeFileButton.height);
+  CreateTextButton(writeFile, main, l.writeFileButton, kWriteFileFill, kWriteFileText,
+                   u"配置リストをファイルに書き出し");
 
   // 10. The field view: its generator seeded with 1234, its window at the creation rectangle,
   // its camera's aspect ratio from the screen until the first layout pass.
@@ -112,18 +118,13 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   a->copyButtonRect = l.copyButton;
   auto* copy = new CButtonCopy;
   a->copyButton = copy;
-  copy->fillColor = kListButtonFill;
-  copy->textColor = kListButtonText;
-  copy->SetLabel(kPlaceOriginalLabel);
-  copy->Create(main, l.copyButton.x, l.copyButton.y, l.copyButton.width, l.copyButton.height);
+  CreateTextButton(copy, main, l.copyButton, kListButtonFill, kListButtonText,
+                   kPlaceOriginalLabel);
   a->deleteButtonRect = l.deleteButton;
   auto* remove = new CButtonDelete;
   a->deleteButton = remove;
-  remove->fillColor = kListButtonFill;
-  remove->textColor = kListButtonText;
-  remove->SetLabel(u"  リストから削除    ");
-  remove->Create(main, l.deleteButton.x, l.deleteButton.y, l.deleteButton.width,
-                 l.deleteButton.height);
+  CreateTextButton(remove, main, l.deleteButton, kListButtonFill, kListButtonText,
+                   u"  リストから削除    ");
 
   // 13. The main window's screen-sized back buffer.
   a->backBufferWidth = a->screenWidth;

@@ -1,17 +1,10 @@
 #include "collision/Collider.h"
 
-#include <cstring>
+#include "model/NewZeroed.h"
 
 namespace {
 
 constexpr int64_t kPointerSize = sizeof(void*);
-
-template <class T>
-T* NewZeroed() {
-  T* record = new T;
-  std::memset(static_cast<void*>(record), 0, sizeof(T));
-  return record;
-}
 
 }  // namespace
 

@@ -10,7 +10,6 @@
 #include "model/TextFileSupport.h"
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
-#include "platform/Paths.h"
 
 using namespace textfile;
 
@@ -145,11 +144,7 @@ bool ReadAnimationFile(ModelData* model, std::u16string_view path, WarningSink* 
   Text1024 copied;
   copied.Assign(path);
   std::string bytes;
-  if (!LoadWholeFile(copied.View(), kMaxAnimationFileBytes, &bytes)) {
-    if (FileExists(copied.View())) {
-      Warn(warnings, "animation file cannot be read or is larger than " +
-                         std::to_string(kMaxAnimationFileBytes) + " bytes");
-    }
+  if (!LoadTextFile(copied.View(), kMaxAnimationFileBytes, "animation", &bytes, warnings)) {
     return false;
   }
   return ReadAnimationText(model, bytes, warnings);

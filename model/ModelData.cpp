@@ -5,16 +5,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "model/NewZeroed.h"
+
 namespace {
 
 constexpr int64_t kPointerSize = sizeof(void*);
-
-template <class T>
-T* NewZeroed() {
-  T* record = new T;
-  std::memset(static_cast<void*>(record), 0, sizeof(T));
-  return record;
-}
 
 void ReleaseBones(ModelData* model) {
   // Bones can be reached from boneArray, rootBones and any children array; each record is

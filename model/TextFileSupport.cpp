@@ -1,6 +1,7 @@
 #include "model/TextFileSupport.h"
 
 #include "platform/Numbers.h"
+#include "platform/Paths.h"
 #include "platform/TextEncoding.h"
 
 namespace textfile {
@@ -30,6 +31,16 @@ bool RecordBudget::Take(std::size_t bytes, const char* what) {
 std::string ForMessage(std::u16string_view text) {
   constexpr std::size_t kMaxShown = 64;
   return Utf16ToUtf8(text.substr(0, kMaxShown));
+}
+
+bool LoadTextFile(std::u16string_view path, std::size_t maxBytes, const char* what,
+                  std::string* bytes, WarningSink* warnings) {
+  if (LoadWholeFile(path, maxBytes, bytes)) return true;
+  if (FileExists(path)) {
+    Warn(warnings, std::string(what) + " file cannot be read or is larger than " +
+                       std::to_string(maxBytes) + " bytes");
+  }
+  return false;
 }
 
 }  // namespace textfile

@@ -382,11 +382,7 @@ bool ReadModelFile(ModelData* model, std::u16string_view path, WarningSink* warn
   Text1024 copied;
   copied.Assign(path);
   std::string bytes;
-  if (!LoadWholeFile(copied.View(), kMaxTextModelFileBytes, &bytes)) {
-    if (FileExists(copied.View())) {
-      Warn(warnings, "text model file cannot be read or is larger than " +
-                         std::to_string(kMaxTextModelFileBytes) + " bytes");
-    }
+  if (!LoadTextFile(copied.View(), kMaxTextModelFileBytes, "text model", &bytes, warnings)) {
     return false;
   }
   return ReadModelText(model, bytes, copied.View(), warnings);

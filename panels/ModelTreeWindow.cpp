@@ -197,6 +197,16 @@ void CModelTreeWindow::SyncScrollBars() {
   horizontalScrollBar->update();
 }
 
+TreeNode* CModelTreeWindow::NewNode(TreeEntryKind kind, std::u16string_view name,
+                                    std::u16string_view path) {
+  auto* node = new TreeNode;
+  nodes_.push_back(node);
+  node->kind = static_cast<int32_t>(kind);
+  node->name.Assign(name);
+  node->path.Assign(path);
+  return node;
+}
+
 QTreeWidgetItem* CModelTreeWindow::InsertItem(QTreeWidgetItem* parentItem, TreeNode* node) {
   auto* item = parentItem ? new QTreeWidgetItem(parentItem)
                           : new QTreeWidgetItem(treeControl->window);
@@ -215,26 +225,20 @@ void CModelTreeWindow::Scan(TreeNode* node, QTreeWidgetItem* parentItem,
   if (!node || !treeControl) return;
   if (!parentItem) {
     if (node->scanned) return;
-    auto* model = new TreeNode;
-    nodes_.push_back(model);
-    model->kind = static_cast<int32_t>(TreeEntryKind::kFolder);
-    model->name.Assign(u"model");
-    model->path.Assign(u"model");
+    TreeNode* model = NewNode(TreeEntryKind::kFolder, u"model", u"model");
     folderPath += u"model";
     QTreeWidgetItem* item = InsertItem(nullptr, model);
     if (depth >= 0 && item) Scan(model, item, folderPath, depth - 1);
     return;
   }
+  // A folder listed before has nothing to add unless the scan goes deeper.
+  if (node->scanned && depth <= 0) return;
   bool walked = false;
   for (const TreeEntry& entry : ListTreeFolder(folderPath)) {
     const std::u16string path = folderPath + u"/" + entry.name;
     if (entry.kind == TreeEntryKind::kFolder) {
       if (!node->scanned) {
-        auto* child = new TreeNode;
-        nodes_.push_back(child);
-        child->kind = static_cast<int32_t>(TreeEntryKind::kFolder);
-        child->name.Assign(entry.name);
-        child->path.Assign(path);
+        TreeNode* child = NewNode(TreeEntryKind::kFolder, entry.name, path);
         QTreeWidgetItem* item = InsertItem(parentItem, child);
         if (depth > 0) Scan(child, item, std::u16string(child->path.View()), depth - 1);
       } else if (depth > 0 && !walked) {
@@ -244,12 +248,7 @@ void CModelTreeWindow::Scan(TreeNode* node, QTreeWidgetItem* parentItem,
         ScanFolders(parentItem, depth - 1);
       }
     } else if (!node->scanned) {
-      auto* child = new TreeNode;
-      nodes_.push_back(child);
-      child->kind = static_cast<int32_t>(TreeEntryKind::kDefinition);
-      child->name.Assign(entry.name);
-      child->path.Assign(path);
-      InsertItem(parentItem, child);
+      InsertItem(parentItem, NewNode(TreeEntryKind::kDefinition, entry.name, path));
     }
   }
   node->scanned = true;

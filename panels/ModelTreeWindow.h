@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "controls/Controls.h"
+#include "panels/logic/TreeListing.h"
 #include "platform/FixedText.h"
 
 class QTreeWidget;
@@ -72,6 +73,8 @@ class CModelTreeWindow : public QWidget {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // A node the window keeps (and deletes with itself).
+  TreeNode* NewNode(TreeEntryKind kind, std::u16string_view name, std::u16string_view path);
   QTreeWidgetItem* InsertItem(QTreeWidgetItem* parentItem, TreeNode* node);
   void ScanFolders(QTreeWidgetItem* first, int32_t depth);
   void ApplyClip();

@@ -37,6 +37,11 @@ void LoadModelPair(CCommonDevice1* device, std::u16string_view path, ModelData**
   *gpuModel = loaded.gpuModel;
 }
 
+// The preview's clear colour, shown where no frame has come yet.
+QColor PreviewBackground() {
+  return QColor::fromRgbF(kPreviewClearColor[0], kPreviewClearColor[1], kPreviewClearColor[2]);
+}
+
 }  // namespace
 
 CModelViewerWindow::CModelViewerWindow() {
@@ -81,8 +86,7 @@ bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t
   device->SetShaderDirectory(shaderDirectory);
   if (!device->InitializeAll(nullptr, renderWidth, renderHeight)) {
     frame_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
-    frame_.fill(QColor::fromRgbF(kPreviewClearColor[0], kPreviewClearColor[1],
-                                 kPreviewClearColor[2]));
+    frame_.fill(PreviewBackground());
     device.reset();
     return false;
   }
@@ -114,12 +118,8 @@ bool CModelViewerWindow::LoadDefinition(std::u16string_view path) {
   definition = std::make_unique<ModelDefinition>();
   if (!definition->Read(path)) return true;
   if (!device) return true;
-  ModelData* modelData = nullptr;
-  GpuModel* gpuModel = nullptr;
   pendingPath.assign(definition->paths[0].View());
-  LoadModelPair(device.get(), pendingPath, &modelData, &gpuModel);
-  pendingModelData = modelData;
-  pendingGpuModel = gpuModel;
+  LoadModelPair(device.get(), pendingPath, &pendingModelData, &pendingGpuModel);
   modelSwapPending.store(1, std::memory_order_release);
   return true;
 }
@@ -226,8 +226,7 @@ void CModelViewerWindow::RenderFrame() {
 void CModelViewerWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (frame_.isNull()) {
-    painter.fillRect(rect(), QColor::fromRgbF(kPreviewClearColor[0], kPreviewClearColor[1],
-                                              kPreviewClearColor[2]));
+    painter.fillRect(rect(), PreviewBackground());
     return;
   }
   painter.drawImage(0, 0, frame_);

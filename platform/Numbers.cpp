@@ -19,17 +19,30 @@ std::string_view AsciiPrefix(std::u16string_view text, std::string* buffer) {
   return *buffer;
 }
 
+// The text after its leading blanks.
+std::u16string_view SkipBlanks(std::u16string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && IsCBlank(text[start])) ++start;
+  return text.substr(start);
+}
+
+// Moves *p past leading blanks and one sign; whether the sign was a minus.
+bool SkipBlanksAndSign(const char** p, const char* end) {
+  while (*p < end && IsCBlank(static_cast<unsigned char>(**p))) ++*p;
+  if (*p < end && (**p == '+' || **p == '-')) {
+    const bool negative = **p == '-';
+    ++*p;
+    return negative;
+  }
+  return false;
+}
+
 }  // namespace
 
 double CAtof(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
-  while (p < end && IsCBlank(static_cast<unsigned char>(*p))) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
+  const bool negative = SkipBlanksAndSign(&p, end);
   if (p >= end) return 0.0;
   double value = 0.0;
   if (end - p >= 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
@@ -53,21 +66,14 @@ double CAtof(std::string_view text) {
 }
 
 double CAtof(std::u16string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && IsCBlank(text[start])) ++start;
   std::string buffer;
-  return CAtof(AsciiPrefix(text.substr(start), &buffer));
+  return CAtof(AsciiPrefix(SkipBlanks(text), &buffer));
 }
 
 int CAtoi(std::string_view text) {
   const char* p = text.data();
   const char* end = p + text.size();
-  while (p < end && IsCBlank(static_cast<unsigned char>(*p))) ++p;
-  bool negative = false;
-  if (p < end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
+  const bool negative = SkipBlanksAndSign(&p, end);
   // Magnitudes are kept up to 2^63, the largest a long can take (negated).
   constexpr std::uint64_t kLimit = std::uint64_t{1} << 63;
   std::uint64_t magnitude = 0;
@@ -93,8 +99,6 @@ int CAtoi(std::string_view text) {
 }
 
 int CAtoi(std::u16string_view text) {
-  std::size_t start = 0;
-  while (start < text.size() && IsCBlank(text[start])) ++start;
   std::string buffer;
-  return CAtoi(AsciiPrefix(text.substr(start), &buffer));
+  return CAtoi(AsciiPrefix(SkipBlanks(text), &buffer));
 }

@@ -1,9 +1,9 @@
 // Appends 10 million floats to a GrowArray and to a std::vector in the same run and prints the
 // best of several rounds of each and their ratio (GrowArray time / vector time; goal <= 1.5).
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
+#include "bench/model/BestSeconds.h"
 #include "model/GrowArray.h"
 
 namespace {
@@ -11,30 +11,18 @@ namespace {
 constexpr int kValues = 10'000'000;
 constexpr int kRounds = 7;
 
-template <class F>
-double BestSeconds(F&& run) {
-  double best = 1e30;
-  for (int round = 0; round < kRounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (elapsed.count() < best) best = elapsed.count();
-  }
-  return best;
-}
-
 volatile float sink;
 
 }  // namespace
 
 int main() {
-  double grow = BestSeconds([] {
+  double grow = BestSeconds(kRounds, [] {
     GrowArray* array = GrowArrayCreate(sizeof(float));
     for (int i = 0; i < kValues; ++i) GrowArrayPush(array, static_cast<float>(i));
     sink = *GrowArrayGet<float>(array, kValues - 1);
     GrowArrayDestroy(array);
   });
-  double vector = BestSeconds([] {
+  double vector = BestSeconds(kRounds, [] {
     std::vector<float> values;
     for (int i = 0; i < kValues; ++i) values.push_back(static_cast<float>(i));
     sink = values.back();

@@ -4,12 +4,12 @@
 // (reader time / bare time; goal <= 1.5). Best of several rounds each.
 #include <fast_float/fast_float.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "bench/model/BestSeconds.h"
 #include "model/TextModelReader.h"
 #include "platform/LineReader.h"
 #include "platform/TextEncoding.h"
@@ -61,18 +61,6 @@ std::string MakeModel() {
   return out;
 }
 
-template <class F>
-double BestSeconds(F&& run) {
-  double best = 1e30;
-  for (int round = 0; round < kRounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    if (elapsed.count() < best) best = elapsed.count();
-  }
-  return best;
-}
-
 volatile double sink;
 
 }  // namespace
@@ -87,13 +75,13 @@ int main() {
   std::u16string path = Utf8ToUtf16(kPath);
 
   int64_t tuples = 0;
-  double reader = BestSeconds([&] {
+  double reader = BestSeconds(kRounds, [&] {
     ModelData* model = CreateModelData();
     ReadModelFile(model, path);
     tuples = FindFloatArray(RecordAt<ModelGeometry>(model->geometries, 0), u"pos")->tuples->count;
     ReleaseModelData(model);
   });
-  double bare = BestSeconds([&] {
+  double bare = BestSeconds(kRounds, [&] {
     std::string bytes;
     LoadWholeFile(path, kMaxTextModelFileBytes, &bytes);
     double sum = 0;

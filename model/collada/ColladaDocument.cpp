@@ -345,6 +345,15 @@ int ReadMatrix(std::string_view text, Matrix16* matrix) {
 
 std::u16string ToUtf16(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 
+std::unordered_map<std::u16string, ModelBone*> BonesByName(const ModelData* model) {
+  std::unordered_map<std::u16string, ModelBone*> bones;
+  for (int64_t i = 0; i < GrowArrayCount(model->boneArray); ++i) {
+    ModelBone* bone = RecordAt<ModelBone>(model->boneArray, i);
+    if (bone != nullptr) bones.emplace(std::u16string(bone->name.View()), bone);
+  }
+  return bones;
+}
+
 void AssignText(Text1024* target, std::string_view utf8) {
   // Record texts hold 1023 units, so longer names need not be converted in full.
   constexpr std::size_t kMaxBytes = 4 * 1024;

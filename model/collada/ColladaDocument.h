@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "model/ModelData.h"
@@ -196,6 +197,9 @@ int ReadMatrix(std::string_view text, Matrix16* matrix);
 // Stores a UTF-8 document text as a record text (cut at 1023 units).
 void AssignText(Text1024* target, std::string_view utf8);
 std::u16string ToUtf16(std::string_view utf8);
+
+// The bones of the model's bone array by name; a repeated name keeps its first bone.
+std::unordered_map<std::u16string, ModelBone*> BonesByName(const ModelData* model);
 
 // Adds "collada: " + message to the sink when there is one.
 void Warn(const ColladaDocument& document, const std::string& message);

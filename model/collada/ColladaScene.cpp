@@ -89,10 +89,7 @@ void ReadTree(ModelData* model, const ColladaDocument& document, SceneContext* c
 
 bool ReadColladaScene(ModelData* model, const ColladaDocument& document) {
   SceneContext context;
-  for (int64_t i = 0; i < GrowArrayCount(model->boneArray); ++i) {
-    ModelBone* bone = RecordAt<ModelBone>(model->boneArray, i);
-    if (bone != nullptr) context.jointsByName.emplace(std::u16string(bone->name.View()), bone);
-  }
+  context.jointsByName = BonesByName(model);
   std::string scratch;
   ForEachAtPath(document.xml, {{"COLLADA"}, {"library_visual_scenes"}, {"visual_scene"}, {"node"}},
                 [&](pugi::xml_node node) { ReadTree(model, document, &context, node, &scratch); });

@@ -235,10 +235,7 @@ bool ReadColladaSkins(ModelData* model, const ColladaDocument& document) {
     ModelGeometry* geometry = RecordAt<ModelGeometry>(model->geometries, i);
     if (geometry != nullptr) context.geometries.emplace(std::u16string(geometry->id.View()), geometry);
   }
-  for (int64_t i = 0; i < GrowArrayCount(model->boneArray); ++i) {
-    ModelBone* bone = RecordAt<ModelBone>(model->boneArray, i);
-    if (bone != nullptr) context.bonesByName.emplace(std::u16string(bone->name.View()), bone);
-  }
+  context.bonesByName = BonesByName(model);
   std::string scratch;
   ForEachAtPath(document.xml, {{"COLLADA"}, {"library_controllers"}, {"controller"}}, [&](pugi::xml_node controller) {
     SkinSources sources;

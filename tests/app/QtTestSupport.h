@@ -1,39 +1,21 @@
 // What the widget tests share: one QApplication on the offscreen platform for the whole test
-// binary, and the leak report's exceptions for system libraries that keep allocations for the
-// process's lifetime (fontconfig's cache, D-Bus, the CPU Vulkan driver with LLVM, the loader and
-// the validation layer; the drivers are kept loaded so the report can name them). Include from
-// exactly one file per test binary.
+// binary, the leak report's exceptions for the driver and system libraries, waiting on the event
+// loop and the small demo world. Include from exactly one file per test binary.
 #pragma once
 
-#include <dlfcn.h>
-
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 #include <QWidget>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
+#include "platform/DriverLeakSuppressions.h"
 #include "platform/qt/QtGlue.h"
-
-namespace test_support {
-struct KeepDriversLoaded {
-  KeepDriversLoaded() {
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
-      dlopen(library, RTLD_NOW | RTLD_NODELETE);
-    }
-  }
-};
-inline KeepDriversLoaded keepDriversLoaded;
-}  // namespace test_support
-
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libvulkan_lvp.so\n"
-         "leak:libLLVM\n"
-         "leak:libVkLayer_khronos_validation.so\n"
-         "leak:libvulkan.so\n"
-         "leak:libdbus-1.so\n"
-         "leak:libfontconfig.so\n";
-}
 
 inline QApplication* TestApplication() {
   static int argc = 1;
@@ -70,3 +52,24 @@ inline QRgb PixelOf(QWidget* widget, int x, int y) {
 }
 
 inline QRgb Rgb(int r, int g, int b) { return qRgb(r, g, b) & 0xFFFFFF; }
+
+// Runs the event loop until the condition holds; false when the time runs out first.
+template <typename Condition>
+bool WaitFor(Condition condition, int milliseconds = 30000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > milliseconds) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+// Makes the small demo world afresh in the folder; false when the generator fails.
+inline bool MakeSmallDemoWorld(const std::filesystem::path& folder) {
+  std::filesystem::remove_all(folder);
+  const std::string command = std::string(MG_BUILD_DIR) +
+                              "/tools/make-demo-world/make-demo-world " + folder.string() +
+                              " --small > /dev/null";
+  return std::system(command.c_str()) == 0;
+}

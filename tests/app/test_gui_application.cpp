@@ -4,11 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTimer>
 #include <QTreeWidget>
 #include <clocale>
-#include <cstdlib>
 #include <filesystem>
 
 #include "app/AppEntry.h"
@@ -23,28 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename Condition>
-bool WaitFor(Condition condition, int milliseconds = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
-
 QRect ToQRect(const LayoutRect& r) { return QRect(r.x, r.y, r.width, r.height); }
 
 class ApplicationTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     world_ = fs::temp_directory_path() / ("mg_app_world_" + std::to_string(getpid()));
-    fs::remove_all(world_);
-    const std::string command = std::string(MG_BUILD_DIR) +
-                                "/tools/make-demo-world/make-demo-world " + world_.string() +
-                                " --small > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(MakeSmallDemoWorld(world_));
   }
   static void TearDownTestSuite() { fs::remove_all(world_); }
 

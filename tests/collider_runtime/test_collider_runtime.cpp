@@ -339,6 +339,21 @@ class ColliderRuntimeDevice : public testing::Test {
   void TearDown() override {
     EXPECT_EQ(CCommonDevice::ValidationMessageCount(), messagesBefore);
   }
+  // Draws the collider in the scene pass of one whole frame; *draws is the draws it recorded.
+  void DrawInOneFrame(Collider* collider, uint32_t* draws) {
+    ASSERT_TRUE(device.BeginCommands());
+    RenderTargetHandle target{};
+    DepthTargetHandle depth{};
+    device.BeginScenePass(&target, &depth);
+    CommandList* commands = device.Commands();
+    commands->SetPipeline(PipelineRole::kColliderMesh);
+    const uint32_t before = commands->DrawCount();
+    ASSERT_TRUE(DrawCollider(collider, commands));
+    *draws = commands->DrawCount() - before;
+    device.ComposeToBackBuffer();
+    ASSERT_TRUE(device.SubmitCommands());
+    ASSERT_TRUE(device.PresentAndWait());
+  }
   CCommonDevice1 device;
   uint64_t messagesBefore = 0;
 };
@@ -365,21 +380,12 @@ TEST_F(ColliderRuntimeDevice, EachBlockBufferHoldsItsOwnCornersAndDrawsItsPairs)
     EXPECT_GE(model.skinRegionCount, 1);
 
     ASSERT_TRUE(RefreshCollider(&c.collider));
-    ASSERT_TRUE(device.BeginCommands());
-    RenderTargetHandle target{};
-    DepthTargetHandle depth{};
-    device.BeginScenePass(&target, &depth);
-    CommandList* commands = device.Commands();
-    commands->SetPipeline(PipelineRole::kColliderMesh);
-    const uint32_t before = commands->DrawCount();
-    ASSERT_TRUE(DrawCollider(&c.collider, commands));
+    uint32_t draws = 0;
+    ASSERT_NO_FATAL_FAILURE(DrawInOneFrame(&c.collider, &draws));
     // One draw per polygon block of the mesh shape; the sphere draws nothing. The second block
     // draws its 5 complete pairs (its sixth corner has no normal index).
-    EXPECT_EQ(commands->DrawCount() - before, 2u);
+    EXPECT_EQ(draws, 2u);
     EXPECT_EQ(second->pairCount, 5);
-    device.ComposeToBackBuffer();
-    ASSERT_TRUE(device.SubmitCommands());
-    ASSERT_TRUE(device.PresentAndWait());
   }
   ReleaseGpuModel(&model);
 }
@@ -392,18 +398,9 @@ TEST_F(ColliderRuntimeDevice, CollidersOfPrimitivesOnlyDrawNothing) {
     TestCollider c(Shape("COLLIDER_TYPE_SPHERE", 1, "0 0 0", 3, 1) +
                    Shape("COLLIDER_TYPE_CAPSULE", 1, "0 0 0 0 0 1", 3, 2));
     ASSERT_TRUE(BindCollider(&c.collider, &device, &model));
-    ASSERT_TRUE(device.BeginCommands());
-    RenderTargetHandle target{};
-    DepthTargetHandle depth{};
-    device.BeginScenePass(&target, &depth);
-    CommandList* commands = device.Commands();
-    commands->SetPipeline(PipelineRole::kColliderMesh);
-    const uint32_t before = commands->DrawCount();
-    ASSERT_TRUE(DrawCollider(&c.collider, commands));
-    EXPECT_EQ(commands->DrawCount(), before);
-    device.ComposeToBackBuffer();
-    ASSERT_TRUE(device.SubmitCommands());
-    ASSERT_TRUE(device.PresentAndWait());
+    uint32_t draws = 1;
+    ASSERT_NO_FATAL_FAILURE(DrawInOneFrame(&c.collider, &draws));
+    EXPECT_EQ(draws, 0u);
   }
   ReleaseGpuModel(&model);
 }

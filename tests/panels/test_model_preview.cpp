@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTreeWidget>
 #include <QWheelEvent>
 #include <atomic>
@@ -22,17 +21,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-template <typename Condition>
-bool WaitFor(Condition condition, int milliseconds = 30000) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > milliseconds) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-  }
-  return true;
-}
 
 // Pixels of the frame that differ clearly from the preview's background.
 int ModelPixels(const QImage& frame) {
@@ -54,11 +42,7 @@ class ModelPreviewTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     world_ = fs::temp_directory_path() / ("mg_preview_world_" + std::to_string(getpid()));
-    fs::remove_all(world_);
-    const std::string command = std::string(MG_BUILD_DIR) +
-                                "/tools/make-demo-world/make-demo-world " + world_.string() +
-                                " --small > /dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(MakeSmallDemoWorld(world_));
   }
   static void TearDownTestSuite() { fs::remove_all(world_); }
 

@@ -59,14 +59,6 @@ Mat4 RotateZ(double a) {
   return r;
 }
 
-Mat4 ScaleM(V3 s) {
-  Mat4 r;
-  r.m[0][0] = s.x;
-  r.m[1][1] = s.y;
-  r.m[2][2] = s.z;
-  return r;
-}
-
 V3 TransformPoint(const Mat4& m, V3 p) {
   return {m.m[0][0] * p.x + m.m[0][1] * p.y + m.m[0][2] * p.z + m.m[0][3],
           m.m[1][0] * p.x + m.m[1][1] * p.y + m.m[1][2] * p.z + m.m[1][3],

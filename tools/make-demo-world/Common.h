@@ -50,7 +50,6 @@ Mat4 Translate(V3 t);
 Mat4 RotateX(double radians);
 Mat4 RotateY(double radians);
 Mat4 RotateZ(double radians);
-Mat4 ScaleM(V3 s);
 V3 TransformPoint(const Mat4& m, V3 p);
 V3 TransformDir(const Mat4& m, V3 d);
 // Inverse of a rigid transform (rotation and translation only).

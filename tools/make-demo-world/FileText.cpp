@@ -69,11 +69,7 @@ std::string PositionValues(const std::vector<V3>& p, int decimals) {
   s.reserve(p.size() * 3 * 10);
   for (std::size_t i = 0; i < p.size(); ++i) {
     if (i) s.push_back(' ');
-    AppendNumber(&s, p[i].x, decimals);
-    s.push_back(' ');
-    AppendNumber(&s, p[i].y, decimals);
-    s.push_back(' ');
-    AppendNumber(&s, p[i].z, decimals);
+    Numbers(&s, {p[i].x, p[i].y, p[i].z}, decimals);
   }
   return s;
 }
@@ -93,9 +89,7 @@ std::string UvValues(const std::vector<V2>& uv) {
   s.reserve(uv.size() * 2 * 8);
   for (std::size_t i = 0; i < uv.size(); ++i) {
     if (i) s.push_back(' ');
-    AppendNumber(&s, uv[i].x, kUvDecimals);
-    s.push_back(' ');
-    AppendNumber(&s, uv[i].y, kUvDecimals);
+    Numbers(&s, {uv[i].x, uv[i].y}, kUvDecimals);
   }
   return s;
 }

@@ -36,20 +36,6 @@ void Canvas::Fill(const std::function<bool(double, double)>& inside, Rgba c) {
   }
 }
 
-void Canvas::FillCircle(double cx, double cy, double r, Rgba color) {
-  Fill([=](double x, double y) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; },
-       color);
-}
-
-void Canvas::FillRing(double cx, double cy, double r0, double r1, Rgba color) {
-  Fill(
-      [=](double x, double y) {
-        double d = (x - cx) * (x - cx) + (y - cy) * (y - cy);
-        return d <= r1 * r1 && d >= r0 * r0;
-      },
-      color);
-}
-
 void Canvas::FillRoundRect(double x0, double y0, double x1, double y1, double radius, Rgba color) {
   Fill(
       [=](double x, double y) {

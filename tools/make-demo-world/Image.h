@@ -31,8 +31,6 @@ class Canvas {
   // Composites `color` over every pixel by the fraction of its samples for which `inside`
   // (given pixel-space coordinates, y down) holds.
   void Fill(const std::function<bool(double, double)>& inside, Rgba color);
-  void FillCircle(double cx, double cy, double r, Rgba color);
-  void FillRing(double cx, double cy, double r0, double r1, Rgba color);
   void FillRoundRect(double x0, double y0, double x1, double y1, double radius, Rgba color);
   // A stroke from (x0, y0) to (x1, y1) of the given width with round caps.
   void Stroke(double x0, double y0, double x1, double y1, double width, Rgba color);

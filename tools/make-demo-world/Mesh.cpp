@@ -21,12 +21,6 @@ void Mesh::AddTriangle(int material, int a, int b, int c) {
   list.push_back(c);
 }
 
-int Mesh::TriangleCount() const {
-  std::size_t n = 0;
-  for (const auto& t : triangles) n += t.size() / 3;
-  return static_cast<int>(n);
-}
-
 namespace {
 
 int Vertex(Mesh* mesh, const Style& s, V3 p, V3 n, V2 uv) {
@@ -207,27 +201,6 @@ void AddRoof(Mesh* mesh, const Style& s, V3 lo, V3 hi, double overhang) {
     int i2 =
         Vertex(mesh, gable, p2, n, {0.5 * (hi.y - lo.y) / s.uvScale, (hi.z - lo.z) / s.uvScale});
     mesh->AddTriangle(gable.material, i0, i1, i2);
-  }
-}
-
-void AppendMesh(Mesh* mesh, const Mesh& other, int materialBase) {
-  int base = mesh->VertexCount();
-  bool skinned = !mesh->bones.empty() || !other.bones.empty();
-  for (int i = 0; i < other.VertexCount(); ++i) {
-    mesh->AddVertex(other.positions[i], other.normals[i], other.colors[i], other.uvs[i]);
-  }
-  if (skinned) {
-    mesh->bones.resize(mesh->positions.size(), 0);
-    for (int i = 0; i < other.VertexCount(); ++i) {
-      mesh->bones[base + i] = other.bones.empty() ? 0 : other.bones[i];
-    }
-  }
-  for (std::size_t m = 0; m < other.triangles.size(); ++m) {
-    const auto& list = other.triangles[m];
-    for (std::size_t k = 0; k + 2 < list.size(); k += 3) {
-      mesh->AddTriangle(materialBase + static_cast<int>(m), base + list[k], base + list[k + 1],
-                        base + list[k + 2]);
-    }
   }
 }
 

@@ -23,7 +23,6 @@ struct Mesh {
   int AddVertex(V3 p, V3 n, V4 c, V2 uv);
   void AddTriangle(int material, int a, int b, int c);
   int VertexCount() const { return static_cast<int>(positions.size()); }
-  int TriangleCount() const;
 };
 
 // How a solid is appended: material slot, vertex colour, bone, texture scale and a transform
@@ -57,8 +56,5 @@ void AddQuad(Mesh* mesh, const Style& style, V3 a, V3 b, V3 c, V3 d, bool twoSid
 // Triangular prism along x with the triangle (y, z) profile: a roof from `lo` to `hi` whose ridge
 // runs along x at the middle of y.
 void AddRoof(Mesh* mesh, const Style& style, V3 lo, V3 hi, double overhang);
-
-// Appends every vertex and triangle of `other`, offsetting its material slots by `materialBase`.
-void AppendMesh(Mesh* mesh, const Mesh& other, int materialBase);
 
 }  // namespace demo

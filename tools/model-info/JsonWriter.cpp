@@ -16,27 +16,21 @@ void JsonWriter::BeforeValue() {
   }
 }
 
-void JsonWriter::BeginObject() {
+void JsonWriter::Open(char bracket) {
   BeforeValue();
-  out_ += '{';
+  out_ += bracket;
   needsComma_.push_back(false);
 }
 
-void JsonWriter::EndObject() {
-  out_ += '}';
+void JsonWriter::Close(char bracket) {
+  out_ += bracket;
   needsComma_.pop_back();
 }
 
-void JsonWriter::BeginArray() {
-  BeforeValue();
-  out_ += '[';
-  needsComma_.push_back(false);
-}
-
-void JsonWriter::EndArray() {
-  out_ += ']';
-  needsComma_.pop_back();
-}
+void JsonWriter::BeginObject() { Open('{'); }
+void JsonWriter::EndObject() { Close('}'); }
+void JsonWriter::BeginArray() { Open('['); }
+void JsonWriter::EndArray() { Close(']'); }
 
 void JsonWriter::Key(std::string_view key) {
   BeforeValue();

@@ -28,6 +28,9 @@ class JsonWriter {
 
  private:
   void BeforeValue();
+  // Starts or ends an object or an array.
+  void Open(char bracket);
+  void Close(char bracket);
   void Escaped(std::string_view utf8);
 
   std::string out_;
