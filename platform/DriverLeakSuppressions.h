@@ -12,7 +12,8 @@
 namespace driver_leaks {
 struct KeepDriversLoaded {
   KeepDriversLoaded() {
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so"}) {
+    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so",
+                                "libVkLayer_MESA_device_select.so"}) {
       dlopen(library, RTLD_NOW | RTLD_NODELETE);
     }
   }

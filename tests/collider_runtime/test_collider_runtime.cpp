@@ -1,4 +1,3 @@
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,12 +12,9 @@
 #include "collision/runtime/ColliderRuntime.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
+#include "platform/DriverLeakSuppressions.h"
 #include "render/math/Matrix.h"
 
-// The validation layer keeps allocations it never frees; they are not the tool's.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libVkLayer_khronos_validation.so\n";
-}
 
 namespace {
 
@@ -319,12 +315,6 @@ TEST(ColliderRuntime, RefreshWithoutAModelStaysInModelSpace) {
 class ColliderRuntimeDevice : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    // The Vulkan loader unloads the driver and layers with the last instance, and what they
-    // keep for the process then reads as leaked. Holding them loaded keeps it reachable.
-    for (const char* library : {"libvulkan_lvp.so", "libVkLayer_khronos_validation.so",
-                                "libVkLayer_MESA_device_select.so"}) {
-      dlopen(library, RTLD_NOW | RTLD_NODELETE);
-    }
     // The collider's buffers and draws run under the validation layer unless told otherwise.
     setenv("MG_VALIDATION", "1", 0);
   }
