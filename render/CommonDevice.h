@@ -142,6 +142,8 @@ struct FrameCameraValues {
 void BuildFrameConstants(const FrameCameraValues& camera, FrameConstants* out);
 // Fills the shadow view at 128 and the projection at 192.
 void BuildShadowView(const FrameCameraValues& camera, FrameConstants* out);
+// The values of a camera record that the frame constants are built from.
+FrameCameraValues FrameCameraValuesOf(const Camera& camera);
 
 // The six pipelines, in creation order.
 enum class PipelineRole : int {

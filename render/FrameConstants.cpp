@@ -17,24 +17,6 @@ void WriteTransposed(const Matrix4& m, float slot[16]) {
   std::memcpy(slot, transposed.m, sizeof(transposed.m));
 }
 
-FrameCameraValues ValuesOf(const Camera& camera) {
-  FrameCameraValues v{};
-  v.viewportWidth = camera.viewportWidth;
-  v.viewportHeight = camera.viewportHeight;
-  v.aspectRatio = camera.aspectRatio;
-  v.fieldOfView = camera.fieldOfView;
-  v.lookHeightOffset = camera.lookHeightOffset;
-  v.lightIntensity = camera.lightIntensity;
-  for (int i = 0; i < 3; ++i) {
-    v.eye[i] = camera.eye[i];
-    v.target[i] = camera.target[i];
-    v.sunEye[i] = camera.sunEye[i];
-    v.sunTarget[i] = camera.sunTarget[i];
-    v.shadowEye[i] = camera.shadowEye[i];
-    v.shadowTarget[i] = camera.shadowTarget[i];
-  }
-  return v;
-}
 
 // The view from `eye` towards `lookAt` written at `slot`; a degenerate view leaves the slot.
 void WriteView(const float eye[3], const float lookAt[3], float slot[16]) {
@@ -77,6 +59,25 @@ void BuildShadowView(const FrameCameraValues& camera, FrameConstants* out) {
   WriteProjection(camera, {out->shadowProjection});
 }
 
+FrameCameraValues FrameCameraValuesOf(const Camera& camera) {
+  FrameCameraValues v{};
+  v.viewportWidth = camera.viewportWidth;
+  v.viewportHeight = camera.viewportHeight;
+  v.aspectRatio = camera.aspectRatio;
+  v.fieldOfView = camera.fieldOfView;
+  v.lookHeightOffset = camera.lookHeightOffset;
+  v.lightIntensity = camera.lightIntensity;
+  for (int i = 0; i < 3; ++i) {
+    v.eye[i] = camera.eye[i];
+    v.target[i] = camera.target[i];
+    v.sunEye[i] = camera.sunEye[i];
+    v.sunTarget[i] = camera.sunTarget[i];
+    v.shadowEye[i] = camera.shadowEye[i];
+    v.shadowTarget[i] = camera.shadowTarget[i];
+  }
+  return v;
+}
+
 void CCommonDevice::ComputeFrameConstants(const FrameCameraValues& camera) {
   BuildFrameConstants(camera, &frameConstants);
   if (frameConstantsMapped) std::memcpy(frameConstantsMapped, &frameConstants, sizeof(frameConstants));
@@ -88,7 +89,7 @@ void CCommonDevice::ComputeShadowView(const FrameCameraValues& camera) {
 }
 
 void CCommonDevice::ComputeFrameConstants(const Camera& camera) {
-  ComputeFrameConstants(ValuesOf(camera));
+  ComputeFrameConstants(FrameCameraValuesOf(camera));
 }
 
-void CCommonDevice::ComputeShadowView(const Camera& camera) { ComputeShadowView(ValuesOf(camera)); }
+void CCommonDevice::ComputeShadowView(const Camera& camera) { ComputeShadowView(FrameCameraValuesOf(camera)); }

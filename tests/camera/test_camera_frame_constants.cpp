@@ -10,25 +10,6 @@
 
 namespace {
 
-FrameCameraValues ValuesOf(const Camera& camera) {
-  FrameCameraValues v{};
-  v.viewportWidth = camera.viewportWidth;
-  v.viewportHeight = camera.viewportHeight;
-  v.aspectRatio = camera.aspectRatio;
-  v.fieldOfView = camera.fieldOfView;
-  v.lookHeightOffset = camera.lookHeightOffset;
-  v.lightIntensity = camera.lightIntensity;
-  for (int i = 0; i < 3; ++i) {
-    v.eye[i] = camera.eye[i];
-    v.target[i] = camera.target[i];
-    v.sunEye[i] = camera.sunEye[i];
-    v.sunTarget[i] = camera.sunTarget[i];
-    v.shadowEye[i] = camera.shadowEye[i];
-    v.shadowTarget[i] = camera.shadowTarget[i];
-  }
-  return v;
-}
-
 void ExpectWrittenTransposed(const float written[16], const Matrix4& expected, const char* what) {
   const Matrix4 transposed = Transpose(expected);
   for (int i = 0; i < 16; ++i) EXPECT_EQ(written[i], transposed.m[i]) << what << " element " << i;
@@ -67,7 +48,7 @@ TEST(CameraFrameConstants, CarryTheCameraMatrices) {
     PlaceEye(&camera);
 
     FrameConstants constants{};
-    const FrameCameraValues values = ValuesOf(camera);
+    const FrameCameraValues values = FrameCameraValuesOf(camera);
     BuildFrameConstants(values, &constants);
     BuildShadowView(values, &constants);
     const Matrix4 projection = ProjectionMatrix(&camera);
