@@ -263,6 +263,38 @@ bool RunUploadCommands(DeviceState* s, Record record) {
   return ok;
 }
 
+// Orders this pass's depth use after the previous pass's, then begins rendering into `colorView`
+// (cleared to `clearColor`, or to zero when null) with the shared depth buffer cleared to 1.
+void BeginColorDepthPass(VkCommandBuffer cb, VkImageView colorView, VkImageView depthView,
+                         const float* clearColor, int width, int height) {
+  VkMemoryBarrier depthOrder{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
+  depthOrder.srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+  depthOrder.dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
+                             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
+  vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
+                       VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT, 0, 1, &depthOrder, 0, nullptr,
+                       0, nullptr);
+  VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  color.imageView = colorView;
+  color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
+  color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  if (clearColor != nullptr) std::memcpy(color.clearValue.color.float32, clearColor, 4 * sizeof(float));
+  VkRenderingAttachmentInfo depthAttachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
+  depthAttachment.imageView = depthView;
+  depthAttachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
+  depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
+  depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
+  depthAttachment.clearValue.depthStencil = {1.0f, 0};
+  VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
+  rendering.renderArea = {{0, 0}, {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}};
+  rendering.layerCount = 1;
+  rendering.colorAttachmentCount = 1;
+  rendering.pColorAttachments = &color;
+  rendering.pDepthAttachment = &depthAttachment;
+  vkCmdBeginRendering(cb, &rendering);
+}
+
 }  // namespace
 
 bool CCommonDevice::Initialize(void* /*window*/, int width, int height) {
@@ -599,33 +631,8 @@ void CCommonDevice::BeginScenePass(RenderTargetHandle* target, DepthTargetHandle
   if (depth) depth->id = 0;
   if (!s->recording || s->rendering) return;
   VkCommandBuffer cb = s->commandBuffer;
-  VkMemoryBarrier depthOrder{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
-  depthOrder.srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-  depthOrder.dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-                             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-  vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                       VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT, 0, 1, &depthOrder, 0, nullptr,
-                       0, nullptr);
-  VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  color.imageView = s->sceneTarget.view;
-  color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  std::memcpy(color.clearValue.color.float32, kSceneClearColor, sizeof(kSceneClearColor));
-  VkRenderingAttachmentInfo depthAttachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  depthAttachment.imageView = s->depthBuffer.view;
-  depthAttachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-  depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  depthAttachment.clearValue.depthStencil = {1.0f, 0};
-  VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-  rendering.renderArea = {{0, 0},
-                          {static_cast<uint32_t>(renderWidth), static_cast<uint32_t>(renderHeight)}};
-  rendering.layerCount = 1;
-  rendering.colorAttachmentCount = 1;
-  rendering.pColorAttachments = &color;
-  rendering.pDepthAttachment = &depthAttachment;
-  vkCmdBeginRendering(cb, &rendering);
+  BeginColorDepthPass(cb, s->sceneTarget.view, s->depthBuffer.view, kSceneClearColor, renderWidth,
+                      renderHeight);
   s->rendering = true;
   // A negative viewport height keeps clip-space y pointing up; depth 0 to 1.
   VkViewport viewport{0, static_cast<float>(renderHeight), static_cast<float>(renderWidth),
@@ -666,32 +673,7 @@ void CCommonDevice::ComposeToBackBuffer() {
                   VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
                   VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
                   VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-  VkMemoryBarrier depthOrder{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
-  depthOrder.srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-  depthOrder.dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-                             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-  vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                       VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT, 0, 1, &depthOrder, 0, nullptr,
-                       0, nullptr);
-  VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  color.imageView = back.view;
-  color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  VkRenderingAttachmentInfo depthAttachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  depthAttachment.imageView = s->depthBuffer.view;
-  depthAttachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-  depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  depthAttachment.clearValue.depthStencil = {1.0f, 0};
-  VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-  rendering.renderArea = {{0, 0},
-                          {static_cast<uint32_t>(renderWidth), static_cast<uint32_t>(renderHeight)}};
-  rendering.layerCount = 1;
-  rendering.colorAttachmentCount = 1;
-  rendering.pColorAttachments = &color;
-  rendering.pDepthAttachment = &depthAttachment;
-  vkCmdBeginRendering(cb, &rendering);
+  BeginColorDepthPass(cb, back.view, s->depthBuffer.view, nullptr, renderWidth, renderHeight);
   s->rendering = true;
   commandList.SetPipeline(PipelineRole::kScreenCopy);
   commandList.SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
