@@ -2,6 +2,8 @@
 // sRGB rule, skinning, the screen copy and the presentation size.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 
 #include "tests/render/RenderTestSupport.h"
 
@@ -11,6 +13,28 @@ namespace {
 constexpr const float* kRed = kRedColor;
 constexpr const float* kGreen = kGreenColor;
 constexpr const float* kWhite = kWhiteColor;
+
+// A square of the grid-overlay pipeline in the ground plane, `half` units each way, with the
+// given overlay constants (zero when empty). The caller releases the two buffers after the frame.
+struct GridQuad {
+  GpuBuffer* quad;
+  GpuBuffer* constants;
+};
+GridQuad DrawGridQuad(CCommonDevice1* device, CommandList* commands, float half,
+                      std::initializer_list<float> values) {
+  GridQuad grid{device->CreateUploadBuffer(4 * 112), device->CreateUploadBuffer(256)};
+  std::memset(grid.quad->mapped, 0, 4 * 112);
+  const float corners[4][2] = {{-half, -half}, {half, -half}, {-half, half}, {half, half}};
+  for (int i = 0; i < 4; ++i) std::memcpy(grid.quad->mapped + i * 112, corners[i], 8);
+  std::memset(grid.constants->mapped, 0, 256);
+  std::copy(values.begin(), values.end(), reinterpret_cast<float*>(grid.constants->mapped));
+  commands->SetPipeline(PipelineRole::kGridOverlay);
+  commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
+  commands->SetVertexBuffer({grid.quad, 4 * 112, 112});
+  commands->SetConstantBuffer(1, grid.constants, 0, 256);
+  commands->Draw(4);
+  return grid;
+}
 
 TEST_F(RenderTest, QuadOfKnownColourCoversTheCentreOnly) {
   ModelData* data = NewModelData();
@@ -142,25 +166,15 @@ TEST_F(RenderTest, GridOverlayWritesDepthThatLaterModelsTest) {
     DepthTargetHandle depth;
     device_->BeginScenePass(&target, &depth);
     CommandList* commands = device_->Commands();
-    GpuBuffer* quad = device_->CreateUploadBuffer(4 * 112);
-    GpuBuffer* constants = device_->CreateUploadBuffer(256);
-    std::memset(quad->mapped, 0, 4 * 112);
-    const float corners[4][2] = {{-500, -500}, {500, -500}, {-500, 500}, {500, 500}};
-    for (int i = 0; i < 4; ++i) std::memcpy(quad->mapped + i * 112, corners[i], 8);
-    std::memset(constants->mapped, 0, 256);
-    commands->SetPipeline(PipelineRole::kGridOverlay);
-    commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
-    commands->SetVertexBuffer({quad, 4 * 112, 112});
-    commands->SetConstantBuffer(1, constants, 0, 256);
-    commands->Draw(4);
+    GridQuad grid = DrawGridQuad(device_.get(), commands, 500, {});
     commands->SetPipeline(PipelineRole::kModel);
     DrawModel(square, commands);
     device_->ComposeToBackBuffer();
     ASSERT_TRUE(device_->SubmitCommands());
     ASSERT_TRUE(device_->PresentAndWait());
     EXPECT_EQ(Reddish(Centre()), squareZ > 0) << Centre().r << " " << Centre().g << " " << Centre().b;
-    device_->ReleaseBuffer(quad);
-    device_->ReleaseBuffer(constants);
+    device_->ReleaseBuffer(grid.quad);
+    device_->ReleaseBuffer(grid.constants);
   }
 }
 
@@ -326,18 +340,8 @@ TEST_F(RenderTest, GridAndCursorOverlaysDrawOverTheScene) {
   DepthTargetHandle depth;
   device_->BeginScenePass(&target, &depth);
   CommandList* commands = device_->Commands();
-  GpuBuffer* quad = device_->CreateUploadBuffer(4 * 112);
-  GpuBuffer* constants = device_->CreateUploadBuffer(256);
-  std::memset(quad->mapped, 0, 4 * 112);
-  const float corners[4][2] = {{-5000, -5000}, {5000, -5000}, {-5000, 5000}, {5000, 5000}};
-  for (int i = 0; i < 4; ++i) std::memcpy(quad->mapped + i * 112, corners[i], 8);
-  const float values[20] = {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0.4f, 0.4f, 1, 0, 0, 0, 0};
-  std::memcpy(constants->mapped, values, sizeof(values));
-  commands->SetPipeline(PipelineRole::kGridOverlay);
-  commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
-  commands->SetVertexBuffer({quad, 4 * 112, 112});
-  commands->SetConstantBuffer(1, constants, 0, 256);
-  commands->Draw(4);
+  GridQuad grid = DrawGridQuad(device_.get(), commands, 5000,
+                               {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0.4f, 0.4f, 1, 0, 0, 0, 0});
   device_->ComposeToBackBuffer();
   ASSERT_TRUE(device_->SubmitCommands());
   ASSERT_TRUE(device_->PresentAndWait());
@@ -347,8 +351,8 @@ TEST_F(RenderTest, GridAndCursorOverlaysDrawOverTheScene) {
       if (!Background(At(x, y))) ++changed;
   EXPECT_GT(changed, 100);
   EXPECT_LT(changed, presentedWidth_ * presentedHeight_);
-  device_->ReleaseBuffer(quad);
-  device_->ReleaseBuffer(constants);
+  device_->ReleaseBuffer(grid.quad);
+  device_->ReleaseBuffer(grid.constants);
 }
 
 }  // namespace
