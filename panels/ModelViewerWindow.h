@@ -20,7 +20,7 @@
 #include <string_view>
 #include <thread>
 
-#include "fieldview/camera/Camera.h"
+#include "render/camera/Camera.h"
 #include "panels/core/ModelDefinition.h"
 
 class CCommonDevice1;

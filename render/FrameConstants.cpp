@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "fieldview/camera/Camera.h"
+#include "render/camera/Camera.h"
 #include "render/CommonDevice.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "fieldview/camera/Camera.h"
+#include "render/camera/Camera.h"
 
 // Viewport 1920 x 1080, aspect 1 (the pane is square), 45 degrees, zoom 1, pitch 70, yaw -90,
 // target at the origin, eye (0, 50, 50), the start light values.

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "fieldview/camera/Camera.h"
+#include "render/camera/Camera.h"
 #include "render/math/Matrix.h"
 
 namespace {

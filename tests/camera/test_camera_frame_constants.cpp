@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "fieldview/camera/Camera.h"
+#include "render/camera/Camera.h"
 #include "render/CommonDevice.h"
 #include "render/math/Matrix.h"
 

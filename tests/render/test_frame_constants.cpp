@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "fieldview/camera/Camera.h"
+#include "render/camera/Camera.h"
 #include "render/CommonDevice.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "fieldview/camera/Camera.h"
+#include "render/camera/Camera.h"
 #include "model/AnimationReader.h"
 #include "model/ModelFileKind.h"
 #include "model/TextModelReader.h"

@@ -1,4 +1,4 @@
-#include "fieldview/camera/Camera.h"
+#include "render/camera/Camera.h"
 
 #include <cmath>
 
