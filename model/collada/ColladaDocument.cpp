@@ -6,21 +6,16 @@
 #include <cstring>
 #include <system_error>
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "platform/Numbers.h"
 #include "platform/TextEncoding.h"
+#include "platform/WorkerPool.h"
 
 namespace collada {
 
 namespace {
-
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view Trim(std::string_view text) {
   std::size_t begin = 0;
@@ -163,7 +158,7 @@ inline bool ScanPlainFloat(const char*& p, const char* end, float* out) {
     if (q == first) return false;
     if (down) exponent = -exponent;
   }
-  if (q != end && *q != ' ') return false;
+  if (q != end && !IsXmlSpace(*q)) return false;
   exponent -= fraction;
   if (mantissa > kMaxExactMantissa || exponent < -kMaxExactPower || exponent > kMaxExactPower) return false;
   double value = static_cast<double>(mantissa);
@@ -192,7 +187,7 @@ inline float ScanFloat(const char*& p, const char* end) {
       p = result.ptr;
     }
   }
-  while (p < end && *p != ' ') ++p;
+  while (p < end && !IsXmlSpace(*p)) ++p;
   if (general) value = CAtofFloat(std::string_view(start, static_cast<std::size_t>(p - start)));
   return value;
 }
@@ -206,8 +201,8 @@ inline int32_t ScanInt(const char*& p, const char* end) {
   const char* digits = p;
   int32_t value = 0;
   while (p < end && p - digits < 9 && IsDigit(*p)) value = value * 10 + (*p++ - '0');
-  if (p > digits && (p == end || *p == ' ')) return negative ? -value : value;
-  while (p < end && *p != ' ') ++p;
+  if (p > digits && (p == end || IsXmlSpace(*p))) return negative ? -value : value;
+  while (p < end && !IsXmlSpace(*p)) ++p;
   return CAtoi(std::string_view(start, static_cast<std::size_t>(p - start)));
 }
 
@@ -217,7 +212,7 @@ std::size_t ConvertTokens(std::string_view text, std::size_t* position, T* out, 
   const char* end = text.data() + text.size();
   std::size_t n = 0;
   while (n < max) {
-    while (p < end && *p == ' ') ++p;
+    while (p < end && IsXmlSpace(*p)) ++p;
     if (p == end) break;
     out[n++] = Scan(p, end);
   }
@@ -244,22 +239,25 @@ constexpr std::size_t kParallelTextBytes = 256 * 1024;
 // carried state so that the compiler can vectorise it.
 std::size_t CountTokens(const char* p, const char* end) {
   if (p >= end) return 0;
-  std::size_t count = *p != ' ';
+  std::size_t count = !IsXmlSpace(*p);
   const std::size_t n = static_cast<std::size_t>(end - p);
-  for (std::size_t i = 1; i < n; ++i) count += static_cast<std::size_t>((p[i] != ' ') & (p[i - 1] == ' '));
+  for (std::size_t i = 1; i < n; ++i) {
+    count += static_cast<std::size_t>(!IsXmlSpace(p[i]) & IsXmlSpace(p[i - 1]));
+  }
   return count;
 }
 
 template <class T, T (*Scan)(const char*&, const char*)>
 int64_t ConvertAll(std::string_view text, int64_t limit, const std::function<T*(int64_t)>& room) {
   if (limit == 0 || text.empty()) return 0;
-  int chunks = static_cast<int>(std::min<std::size_t>(kMaxThreads, text.size() / kParallelTextBytes + 1));
+  int chunks = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(UsableCores()), text.size() / kParallelTextBytes + 1));
   // Chunk k is [bounds[k], bounds[k + 1]); every bound but the ends falls on a space.
   std::vector<std::size_t> bounds(static_cast<std::size_t>(chunks) + 1, text.size());
   bounds[0] = 0;
   for (int k = 1; k < chunks; ++k) {
     std::size_t at = std::max(bounds[static_cast<std::size_t>(k) - 1], text.size() / static_cast<std::size_t>(chunks) * static_cast<std::size_t>(k));
-    while (at < text.size() && text[at] != ' ') ++at;
+    while (at < text.size() && !IsXmlSpace(text[at])) ++at;
     bounds[static_cast<std::size_t>(k)] = at;
   }
   std::vector<int64_t> counts(static_cast<std::size_t>(chunks), 0);
@@ -293,39 +291,6 @@ int64_t ConvertAllFloats(std::string_view text, int64_t limit, const std::functi
 
 int64_t ConvertAllInts(std::string_view text, int64_t limit, const std::function<int32_t*(int64_t)>& room) {
   return ConvertAll<int32_t, ScanInt>(text, limit, room);
-}
-
-void ParallelFor(int n, const std::function<void(int)>& task) {
-  if (n <= 1) {
-    if (n == 1) task(0);
-    return;
-  }
-  // Every thread, this one included, takes the next task until none is left. The first
-  // exception a task throws is thrown here once all threads are done.
-  std::atomic<int> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  auto work = [&] {
-    for (int k = next++; k < n; k = next++) {
-      try {
-        task(k);
-      } catch (...) {
-        std::lock_guard<std::mutex> hold(failureLock);
-        if (!failure) failure = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int t = 1; t < n && t < kMaxThreads; ++t) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the tasks left run here
-    }
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 int64_t ReadFloatArray(pugi::xml_node floatArray, int32_t count, int64_t limit,
