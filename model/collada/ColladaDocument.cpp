@@ -3,6 +3,10 @@
 
 #include <fast_float/fast_float.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <system_error>
 #include <algorithm>
@@ -237,13 +241,44 @@ constexpr std::size_t kParallelTextBytes = 256 * 1024;
 
 // A token starts at every non-space that follows a space (or the start); written without a
 // carried state so that the compiler can vectorise it.
-std::size_t CountTokens(const char* p, const char* end) {
-  if (p >= end) return 0;
-  std::size_t count = !IsXmlSpace(*p);
-  const std::size_t n = static_cast<std::size_t>(end - p);
-  for (std::size_t i = 1; i < n; ++i) {
-    count += static_cast<std::size_t>(!IsXmlSpace(p[i]) & IsXmlSpace(p[i - 1]));
+// The four tests are combined with bitwise operators, which keep the loop free of branches.
+inline unsigned SpaceBit(unsigned char c) {
+  return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') | static_cast<unsigned>(c == '\n') |
+         static_cast<unsigned>(c == '\r');
+}
+
+#ifdef __SSE2__
+// The set bits of a 16-bit mask (the baseline instruction set has no population count).
+inline std::size_t BitsSet16(unsigned m) {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return (m + (m >> 8)) & 0x1Fu;
+}
+
+// The white space bytes of 16 characters as a byte mask.
+inline __m128i SpaceMask(__m128i bytes) {
+  const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+  const __m128i lines = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  return _mm_or_si128(space, lines);
+}
+#endif
+
+std::size_t CountTokens(const char* text, const char* end) {
+  if (text >= end) return 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  std::size_t count = SpaceBit(p[0]) ^ 1u;
+  const std::size_t n = static_cast<std::size_t>(end - text);
+  std::size_t i = 1;
+#ifdef __SSE2__
+  // Sixteen characters at a time: a token starts where a non-space follows a space.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i here = SpaceMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    const __m128i before = SpaceMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)));
+    count += BitsSet16(static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(here, before))));
   }
+#endif
+  for (; i < n; ++i) count += (SpaceBit(p[i]) ^ 1u) & SpaceBit(p[i - 1]);
   return count;
 }
 
