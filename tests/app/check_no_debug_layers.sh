@@ -3,7 +3,7 @@
 # MG_VALIDATION=1 for a few seconds (long enough for the preview to create its Vulkan device) and
 # fails when the validation layer was loaded or the binary carries the leak suppressions.
 set -eu
-tool=$1
+tool=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -13,7 +13,8 @@ if ! grep -q 'libvulkan_' "$work/loaded.txt"; then
   echo "the tool did not reach the Vulkan driver; nothing was checked" >&2
   exit 1
 fi
-if grep 'VkLayer_khronos_validation' "$work/loaded.txt" | head -3; then
+if grep -q 'VkLayer_khronos_validation' "$work/loaded.txt"; then
+  grep 'VkLayer_khronos_validation' "$work/loaded.txt" | head -3 >&2
   echo "the tool loaded the validation layer" >&2
   exit 1
 fi
