@@ -36,7 +36,11 @@ TEST(NumericEntry, TypedKeysGiveTextAndValue) {
   for (const auto& c : cases) {
     NumericEntry entry;
     for (const char* k = c.keys; *k; ++k) {
-      if (*k == '<') entry.Backspace(); else entry.Type(*k);
+      if (*k == '<') {
+        entry.Backspace();
+      } else {
+        entry.Type(*k);
+      }
     }
     EXPECT_EQ(entry.Text(), c.text) << c.keys;
     ASSERT_EQ(entry.Value().has_value(), c.hasValue) << c.keys;
