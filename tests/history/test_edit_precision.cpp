@@ -44,7 +44,9 @@ TEST(NumericEntry, TypedKeysGiveTextAndValue) {
     }
     EXPECT_EQ(entry.Text(), c.text) << c.keys;
     ASSERT_EQ(entry.Value().has_value(), c.hasValue) << c.keys;
-    if (c.hasValue) EXPECT_FLOAT_EQ(*entry.Value(), c.value) << c.keys;
+    if (c.hasValue) {
+      EXPECT_FLOAT_EQ(*entry.Value(), c.value) << c.keys;
+    }
   }
 }
 
