@@ -5,6 +5,9 @@
 // as written. After reading, every index is checked against the tuples of the array it selects,
 // and a triangle that would read outside an array is dropped with a warning. A list's "material"
 // that names no material but a symbol the scene binds to one is replaced by that material's name.
+// A list's stride counts every input, read or not (tangents, binormals). What the rules leave out
+// (<polygons>, strips, fans and lines, triangles beside polylists, later inputs of <vertices>) is
+// named in a warning, and texture coordinates that are not finite read as 0.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
