@@ -17,42 +17,20 @@ struct PoolTask::Batch {
   const std::function<void(int)>* task = nullptr;
   int count = 0;
   std::atomic<int> next{0};
-  std::mutex lock;  // guards finished and failure
-  std::condition_variable allDone;
-  int finished = 0;
+  std::atomic<int> finished{0};
+  std::mutex failureLock;
   std::exception_ptr failure;
 
-  // Claims and runs one task; false when every task is claimed.
-  bool RunOne() {
-    const int k = next.fetch_add(1, std::memory_order_relaxed);
-    if (k >= count) return false;
-    std::exception_ptr thrown;
-    try {
-      (*task)(k);
-    } catch (...) {
-      thrown = std::current_exception();
-    }
-    std::lock_guard<std::mutex> hold(lock);
-    if (thrown && !failure) failure = thrown;
-    if (++finished == count) allDone.notify_all();
-    return true;
-  }
   bool Claimable() const { return next.load(std::memory_order_relaxed) < count; }
-
-  // Runs what no worker took, waits for the rest, and rethrows the first failure.
-  void Finish() {
-    while (RunOne()) {
-    }
-    std::unique_lock<std::mutex> hold(lock);
-    allDone.wait(hold, [&] { return finished == count; });
-    if (failure) std::rethrow_exception(failure);
-  }
+  bool Done() const { return finished.load(std::memory_order_acquire) == count; }
 };
 
 namespace {
 
 using Batch = PoolTask::Batch;
 
+// Batches waiting for hands. A thread that waits for its own batch helps with any queued one
+// meanwhile, so a task that starts a nested batch never waits alone while others sit idle.
 class Pool {
  public:
   Pool() {
@@ -83,24 +61,69 @@ class Pool {
     wake_.notify_all();
   }
 
+  // Claims and runs one task of `batch`; false when every task is claimed.
+  bool RunOne(Batch* batch) {
+    const int k = batch->next.fetch_add(1, std::memory_order_relaxed);
+    if (k >= batch->count) return false;
+    try {
+      (*batch->task)(k);
+    } catch (...) {
+      std::lock_guard<std::mutex> hold(batch->failureLock);
+      if (!batch->failure) batch->failure = std::current_exception();
+    }
+    if (batch->finished.fetch_add(1, std::memory_order_acq_rel) + 1 == batch->count) {
+      std::lock_guard<std::mutex> hold(lock_);  // so that a waiter cannot miss the news
+      wake_.notify_all();
+    }
+    return true;
+  }
+
+  // Runs what no one took of `batch`, helps with other batches until the rest is done, and
+  // rethrows the first failure.
+  void Finish(Batch* batch) {
+    while (RunOne(batch)) {
+    }
+    std::unique_lock<std::mutex> hold(lock_);
+    while (!batch->Done()) {
+      if (std::shared_ptr<Batch> other = TakeClaimable()) {
+        hold.unlock();
+        RunOne(other.get());
+        hold.lock();
+        continue;
+      }
+      wake_.wait(hold, [&] { return batch->Done() || HasClaimable(); });
+    }
+    hold.unlock();
+    if (batch->failure) std::rethrow_exception(batch->failure);
+  }
+
  private:
+  // Under lock_: the first queued batch with unclaimed tasks (exhausted ones leave the queue).
+  std::shared_ptr<Batch> TakeClaimable() {
+    while (!queue_.empty() && !queue_.front()->Claimable()) queue_.pop_front();
+    for (const std::shared_ptr<Batch>& batch : queue_) {
+      if (batch->Claimable()) return batch;
+    }
+    return nullptr;
+  }
+  bool HasClaimable() const {
+    return std::any_of(queue_.begin(), queue_.end(), [](const auto& batch) { return batch->Claimable(); });
+  }
+
   void Work() {
     std::unique_lock<std::mutex> hold(lock_);
     while (true) {
-      wake_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
+      wake_.wait(hold, [&] { return stopping_ || HasClaimable(); });
       if (stopping_) return;
-      std::shared_ptr<Batch> batch = queue_.front();
-      if (!batch->Claimable()) {
-        queue_.pop_front();
-        continue;
+      if (std::shared_ptr<Batch> batch = TakeClaimable()) {
+        hold.unlock();
+        RunOne(batch.get());
+        hold.lock();
       }
-      hold.unlock();
-      batch->RunOne();
-      hold.lock();
     }
   }
 
-  std::mutex lock_;  // guards queue_ and stopping_
+  std::mutex lock_;  // guards queue_ and stopping_; taken to announce a finished batch
   std::condition_variable wake_;
   std::deque<std::shared_ptr<Batch>> queue_;
   bool stopping_ = false;
@@ -116,7 +139,7 @@ std::shared_ptr<Batch> Start(const std::function<void(int)>* task, int count) {
   auto batch = std::make_shared<Batch>();
   batch->task = task;
   batch->count = count;
-  if (count > 1 || UsableCores() > 1) ThePool().Submit(batch);
+  ThePool().Submit(batch);
   return batch;
 }
 
@@ -138,7 +161,8 @@ void ParallelFor(int n, const std::function<void(int)>& task) {
     for (int k = 0; k < n; ++k) task(k);
     return;
   }
-  Start(&task, n)->Finish();
+  std::shared_ptr<Batch> batch = Start(&task, n);
+  ThePool().Finish(batch.get());
 }
 
 PoolTask::PoolTask(std::function<void()> task)
@@ -156,5 +180,5 @@ PoolTask::~PoolTask() {
 
 void PoolTask::Wait() {
   waited_ = true;
-  batch_->Finish();
+  ThePool().Finish(batch_.get());
 }

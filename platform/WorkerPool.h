@@ -3,8 +3,9 @@
 // (cores the process may run on) - 1 threads, started on first use and joined at exit; the thread
 // that asks for work always takes part itself, so with one core everything runs on the caller.
 // Work is handed out in batches: the caller and any idle worker take the next unclaimed task of
-// a batch, and a batch may itself start batches (a waiting caller runs its own batch's tasks, so
-// nesting cannot deadlock).
+// a batch, and a task may itself start a batch. A caller first runs what is left of its own
+// batch, then helps with any other queued batch until its own is done, so nesting can neither
+// deadlock nor leave a nested batch to one thread while another waits.
 #pragma once
 
 #include <functional>

@@ -172,11 +172,82 @@ inline bool ScanPlainFloat(const char*& p, const char* end, float* out) {
   return true;
 }
 
+#ifdef __SSE2__
+// The digit bytes of the 16 characters at `p` as bits (bit k for p[k]).
+inline unsigned DigitBits(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  return static_cast<unsigned>(_mm_movemask_epi8(digits));
+}
+
+// The length of the digit run that starts at bit `from` (at most 16 - from).
+inline unsigned DigitRun(unsigned bits, unsigned from) { return static_cast<unsigned>(__builtin_ctz(~(bits >> from))); }
+
+// The value of the `n` (1 to 8) digits at `p`, without a branch per digit: the digits are moved to
+// the top of eight bytes (the bytes below count as leading zeros) and combined pairwise by three
+// multiplications. Reads eight bytes.
+inline uint64_t EightDigitsValue(const char* p, unsigned n) {
+  uint64_t value;
+  std::memcpy(&value, p, sizeof(value));
+  value = (value << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+  value = (value * 2561) >> 8;
+  value = ((value & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((value & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// Characters a short token may take, with the byte after it: the loads above stay inside.
+constexpr std::ptrdiff_t kShortTokenRoom = 18;
+
+// Up to eight digits followed by white space; false (p untouched) for anything else.
+inline bool ScanShortUnsigned(const char*& p, const char* end, int32_t* out) {
+  if (end - p < kShortTokenRoom) return false;
+  const unsigned run = DigitRun(DigitBits(p), 0);
+  if (run == 0 || run > 8 || !IsXmlSpace(p[run])) return false;
+  *out = static_cast<int32_t>(EightDigitsValue(p, run));
+  p += run;
+  return true;
+}
+
+// [-]digits[.digits] with at most eight digits on each side, followed by white space: the exact
+// mantissa over an exact power of ten, the correctly rounded double that atof gives (as in
+// ScanPlainFloat). False (p untouched) for anything else.
+inline bool ScanShortFloat(const char*& p, const char* end, float* out) {
+  const char* q = p;
+  const bool negative = *q == '-';
+  if (negative) ++q;
+  if (end - q < kShortTokenRoom) return false;
+  const unsigned bits = DigitBits(q);
+  const unsigned whole = DigitRun(bits, 0);
+  if (whole > 8) return false;
+  unsigned fraction = 0;
+  unsigned stop = whole;
+  if (q[whole] == '.') {
+    fraction = DigitRun(bits, whole + 1);
+    if (fraction > 8) return false;
+    stop = whole + 1 + fraction;
+  }
+  if (whole + fraction == 0 || !IsXmlSpace(q[stop])) return false;
+  uint64_t mantissa = whole > 0 ? EightDigitsValue(q, whole) : 0;
+  if (fraction > 0) {
+    mantissa = mantissa * static_cast<uint64_t>(kExactPowersOfTen[fraction]) + EightDigitsValue(q + whole + 1, fraction);
+  }
+  if (mantissa > kMaxExactMantissa) return false;
+  const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  *out = static_cast<float>(negative ? -value : value);
+  p = q + stop;
+  return true;
+}
+#endif
+
 // atof of one token. Plain decimal numbers, "inf" and "nan" go straight to fast_float, which
 // CAtof also uses for them, so the results are the same; tokens that start with a blank or "+",
 // and hexadecimal ones, take the general conversion.
 inline float ScanFloat(const char*& p, const char* end) {
   float value = 0;
+#ifdef __SSE2__
+  if (ScanShortFloat(p, end, &value)) return value;
+#endif
   if (ScanPlainFloat(p, end, &value)) return value;
   const char* start = p;
   char c = *p;
@@ -199,6 +270,10 @@ inline float ScanFloat(const char*& p, const char* end) {
 // atoi of one token: up to nine digits with an optional "-" are converted here; longer or
 // unusual tokens take the general conversion (which wraps as the C run-time does).
 inline int32_t ScanInt(const char*& p, const char* end) {
+#ifdef __SSE2__
+  int32_t fast;
+  if (ScanShortUnsigned(p, end, &fast)) return fast;
+#endif
   const char* start = p;
   bool negative = *p == '-';
   if (negative) ++p;

@@ -63,7 +63,8 @@ TEST(ColladaNumbers, ManyGeneratedTokensConvertLikeStrtodAndAtoi) {
     tokens.push_back(token);
   }
   std::string text;
-  for (const std::string& token : tokens) text += token + " ";
+  const char* separators[] = {" ", "\n", "\t", "\r\n  "};  // any XML white space separates
+  for (std::size_t k = 0; k < tokens.size(); ++k) text += tokens[k] + separators[k % std::size(separators)];
   std::vector<float> floats(tokens.size());
   std::vector<int32_t> ints(tokens.size());
   std::size_t position = 0;
