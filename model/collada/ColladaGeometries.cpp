@@ -270,6 +270,8 @@ std::pair<int64_t, int64_t> CountLists(pugi::xml_node mesh, std::string_view kin
   return {lists, primitives};
 }
 
+std::string Lists(int64_t n) { return std::to_string(n) + (n == 1 ? " list" : " lists"); }
+
 // Names what the reading rules leave out of a mesh, so that the designer knows what the game will
 // not show and what to export instead.
 void WarnUnreadMeshParts(const ColladaDocument& document, pugi::xml_node mesh, pugi::xml_node vertices,
@@ -284,14 +286,14 @@ void WarnUnreadMeshParts(const ColladaDocument& document, pugi::xml_node mesh, p
   for (const Unread& unread : kNeverRead) {
     auto [lists, primitives] = CountLists(mesh, unread.kind);
     if (lists == 0) continue;
-    Warn(document, geometry + ": <" + unread.kind + "> is not read (" + std::to_string(lists) + " lists, " +
+    Warn(document, geometry + ": <" + unread.kind + "> is not read (" + Lists(lists) + ", " +
                        std::to_string(primitives) + " " + unread.what + " will not show): export triangles or polylists");
   }
   if (FirstChild(mesh, {"polylist"})) {
     auto [lists, triangles] = CountLists(mesh, "triangles");
     if (lists > 0) {
-      Warn(document, geometry + ": its <triangles> are not read beside its <polylist> lists (" + std::to_string(lists) +
-                         " lists, " + std::to_string(triangles) +
+      Warn(document, geometry + ": its <triangles> are not read beside its <polylist> lists (" + Lists(lists) + ", " +
+                         std::to_string(triangles) +
                          " triangles will not show): export all of the mesh as one kind");
     }
   }

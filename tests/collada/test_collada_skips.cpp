@@ -55,12 +55,12 @@ j3</IDREF_array></source>
     std::vector<std::string> expected;  // each appears in the warnings
   } cases[] = {
       {"polygons", Geometry("", R"(<polygons count="2"><input semantic="VERTEX" source="#g-vtx" offset="0"/><p>0 1 2</p><p>0 2 1</p></polygons>)"),
-       {"geometry \"g\": <polygons> is not read (1 lists, 2 polygons will not show): export triangles or polylists"}},
+       {"geometry \"g\": <polygons> is not read (1 list, 2 polygons will not show): export triangles or polylists"}},
       {"tristrips", Geometry("", R"(<tristrips count="1"><input semantic="VERTEX" source="#g-vtx" offset="0"/><p>0 1 2</p></tristrips>)"),
-       {"<tristrips> is not read (1 lists, 1 strips will not show): export triangles or polylists"}},
+       {"<tristrips> is not read (1 list, 1 strips will not show): export triangles or polylists"}},
       {"triangles beside polylists",
        Geometry("", R"(<polylist count="1"><input semantic="VERTEX" source="#g-vtx" offset="0"/><vcount>3</vcount><p>0 1 2</p></polylist>)" + kTriangle),
-       {"its <triangles> are not read beside its <polylist> lists (1 lists, 1 triangles will not show)"}},
+       {"its <triangles> are not read beside its <polylist> lists (1 list, 1 triangles will not show)"}},
       {"later vertices inputs", Geometry(R"(<input semantic="NORMAL" source="#n"/><input semantic="TEXCOORD" source="#g-uv"/>)", kTriangle),
        {"the inputs of <vertices> after the first (\"NORMAL\", \"TEXCOORD\") are not read: export them as inputs"}},
       {"other techniques and a texture without sampler", kEffects,
