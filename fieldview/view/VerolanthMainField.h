@@ -49,7 +49,7 @@ struct FieldViewOptions {
   double framePeriodSeconds = 1.0 / 60.0;
   // Device pixels per window pixel: a CPU device renders at the pane's size in device pixels.
   double devicePixelRatio = 1.0;
-  // Render at 1920 x 1080 even on a CPU device.
+  // Render at 1920 x 1080 even on a CPU device (MG_FULL_RENDER_SIZE=1 does the same).
   bool fullRenderSize = false;
   // Milliseconds between loader passes.
   int loaderPeriodMs = 1000;
