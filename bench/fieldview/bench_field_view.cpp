@@ -118,6 +118,7 @@ int main(int argc, char** argv) {
   FieldViewOptions options;
   options.shaderDirectory = MG_BENCH_SHADERS;
   options.gridShown = [] { return gridShown; };
+  options.redrawUnchanged = true;
   CVerolanthMainField view(options);
   view.Create(nullptr, 0, 0, paneWidth, paneHeight);
   if (!view.DeviceReady()) {

@@ -1,5 +1,7 @@
 // The field view's Update, one function per step, run on the frame thread with the state lock
 // and the list lock held.
+#include <cstring>
+
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/models/PlacedModel.h"
 #include "fieldview/view/VerolanthMainField.h"
@@ -10,6 +12,7 @@ bool CVerolanthMainField::Update() {
   FollowFocusPoint();
   AdvanceModels();
   WriteFrameConstants();
+  renderNeeded_ = PictureChanged();
   return true;
 }
 
@@ -44,4 +47,23 @@ void CVerolanthMainField::WriteFrameConstants() {
   draw_.grid = options_.gridShown();
   draw_.colliders = options_.collidersShown();
   draw_.selectedRow = options_.selectedRow();
+}
+
+// Whether this frame's picture can differ from the last rendered one: the camera's constants,
+// the overlays' values, the pane's size, the drawn models or a playing animation.
+bool CVerolanthMainField::PictureChanged() {
+  RenderedFrame now;
+  now.valid = true;
+  now.scene = ComputeSceneSignature(lists_, draw_.skeletonView);
+  now.constants = device_->CurrentFrameConstants();
+  now.draw = draw_;
+  now.clientWidth = state_.clientWidth;
+  now.clientHeight = state_.clientHeight;
+  const RenderedFrame& last = lastRendered_;
+  const bool same = last.valid && !now.scene.animated && now.scene.models == last.scene.models &&
+                    std::memcmp(&now.constants, &last.constants, sizeof(FrameConstants)) == 0 &&
+                    now.draw == last.draw && now.clientWidth == last.clientWidth &&
+                    now.clientHeight == last.clientHeight;
+  lastRendered_ = now;
+  return options_.redrawUnchanged || !same;
 }

@@ -170,6 +170,8 @@ void CVerolanthMainField::RenderFrame() {
     std::lock_guard<std::mutex> listLock(lists_->mutex);
     Update();
   }
+  // An unchanged picture is not rendered again: the pane keeps showing the last one.
+  if (!renderNeeded_) return;
   if (!device_->BeginCommands()) return;
   RenderTargetHandle target{};
   DepthTargetHandle depth{};
@@ -184,6 +186,7 @@ void CVerolanthMainField::RenderFrame() {
   DrawOverlay();
   device_->EndOverlay();
   device_->PresentAndWait();
+  framesRendered_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 // The guides of the editing modes are drawn here; the view's own frame has none.

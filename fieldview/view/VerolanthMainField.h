@@ -29,6 +29,7 @@
 #include "fieldview/grid/TerrainLoader.h"
 #include "fieldview/view/DispWindow.h"
 #include "fieldview/view/FieldViewState.h"
+#include "fieldview/view/SceneSignature.h"
 
 class CCommonDevice1;
 struct CursorList;
@@ -53,6 +54,8 @@ struct FieldViewOptions {
   bool fullRenderSize = false;
   // Milliseconds between loader passes.
   int loaderPeriodMs = 1000;
+  // Renders every frame even when nothing in the picture changed (benchmarks).
+  bool redrawUnchanged = false;
 };
 
 // The render size on a GPU, and the one a CPU device uses when forced.
@@ -99,7 +102,10 @@ class CVerolanthMainField : public CDispWindow {
   void ClearKeys();
 
   double FramesPerSecond() const { return framesPerSecond_.load(std::memory_order_acquire); }
+  // Frames of the frame loop, and those of them that were rendered (a frame whose picture
+  // would not change presents nothing new).
   int64_t FramesDrawn() const { return framesDrawn_.load(std::memory_order_acquire); }
+  int64_t FramesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
   bool DeviceReady() const;
   std::string DeviceDescription() const;
   int32_t RenderWidth() const { return renderWidth_; }
@@ -136,6 +142,7 @@ class CVerolanthMainField : public CDispWindow {
   void FollowFocusPoint();
   void AdvanceModels();
   void WriteFrameConstants();
+  bool PictureChanged();
 
   // DrawScene, step by step; the list lock is held.
   void DrawModelList(CursorList* list, CommandList* commands);
@@ -167,13 +174,31 @@ class CVerolanthMainField : public CDispWindow {
     bool skeletonView;
     bool colliders;
     int32_t selectedRow;
+
+    bool operator==(const DrawValues& o) const {
+      return cursorPoint.x == o.cursorPoint.x && cursorPoint.y == o.cursorPoint.y &&
+             cursorPoint.z == o.cursorPoint.z && zoom == o.zoom && grid == o.grid &&
+             skeletonView == o.skeletonView && colliders == o.colliders &&
+             selectedRow == o.selectedRow;
+    }
   } draw_{};
+
+  // What the last rendered frame showed; a frame with the same values would show the same.
+  struct RenderedFrame {
+    bool valid = false;
+    SceneSignature scene;
+    FrameConstants constants{};
+    DrawValues draw{};
+    int32_t clientWidth = 0, clientHeight = 0;
+  } lastRendered_;
+  bool renderNeeded_ = true;
 
   int32_t animationStep_ = 1;
   int32_t renderWidth_ = kFieldRenderWidth;
   int32_t renderHeight_ = kFieldRenderHeight;
   std::atomic<double> framesPerSecond_{0.0};
   std::atomic<int64_t> framesDrawn_{0};
+  std::atomic<int64_t> framesRendered_{0};
   FrameRateMeter frameRate_;
 
   GpuBuffer* gridQuad_ = nullptr;

@@ -121,10 +121,15 @@ TEST_F(FieldViewTest, CellsDrawOverTheLowDetailFieldOnceTheirLoaderThreadIsClear
   view.RunOneFrame();
   EXPECT_TRUE(rendertest::Greenish(host.Centre()))
       << host.Centre().r << " " << host.Centre().g << " " << host.Centre().b;
+  // Nothing changed: the frame is not rendered again.
+  const int64_t rendered = view.FramesRendered();
+  view.RunOneFrame();
+  EXPECT_EQ(view.FramesRendered(), rendered);
 
   std::thread stillLoading;  // any thread object: the cell's loader pass has not waited for it
   cell->loaderThread.store(&stillLoading);
   view.RunOneFrame();
+  EXPECT_EQ(view.FramesRendered(), rendered + 1);
   EXPECT_TRUE(rendertest::Reddish(host.Centre()))
       << host.Centre().r << " " << host.Centre().g << " " << host.Centre().b;
 
