@@ -45,7 +45,8 @@ FieldModelLists* CreateFieldModelLists(CCommonDevice* device);
 void DestroyFieldModelLists(FieldModelLists* lists);
 
 // The first model named `name` in characters, spareModels, fieldCells and lowDetailField, in
-// that order, ready or not; null when none.
+// that order, ready or not; null when none. Entries whose loader thread still runs (new field
+// cells of a running pass) are not looked at.
 PlacedModel* FindModelByName(const FieldModelLists* lists, std::u16string_view name);
 // The first placed model named `name`, or null.
 PlacedModel* FindPlacedModel(const FieldModelLists* lists, std::u16string_view name);

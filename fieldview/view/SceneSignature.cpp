@@ -24,8 +24,11 @@ void MixList(const CursorList* list, bool withTransforms, SceneSignature* signat
     const bool drawable = Drawable(model);
     Mix(&signature->models, &model, sizeof(model));
     Mix(&signature->models, &drawable, sizeof(drawable));
+    // A model that is not drawable may still be filled by its loader thread: only its flags
+    // are read.
+    if (!drawable) return;
     const GpuModel* gpu = model->gpuModel;
-    if (!drawable || gpu == nullptr) return;
+    if (gpu == nullptr) return;
     if (withTransforms) Mix(&signature->models, gpu->worldMatrix.m, sizeof(gpu->worldMatrix.m));
     if (gpu->animated && GrowArrayCount(gpu->animations) > 0) signature->animated = true;
   });
