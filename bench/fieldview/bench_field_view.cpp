@@ -3,7 +3,8 @@
 //
 // 1. The first loader pass (49 cells: their models, textures and colliders on one thread per
 //    cell, uploaded to the device) against reading the same files' bytes; goal ratio <= 1.5.
-// 2. Frames per second with the 49 cells and the low-detail field in view, and the CPU time of
+// 2. Frames per second with the 49 cells and the low-detail field in view (and at the start
+//    view, with and without leaving out the cells outside it), and the CPU time of
 //    the frame thread per frame (our Update, recording, submit and read-back hand-over; the
 //    rasterizer's own threads are not counted) with its share of the frame; goal <= 10 %.
 // 3. FieldHeight queries per second at random points over the 49 cells.
@@ -77,6 +78,7 @@ Camera OverviewCamera() {
 }
 
 bool gridShown = true;
+bool culling = true;
 
 // Frames per second and the frame thread's CPU time per frame over `frames` frames.
 void MeasureFrames(CVerolanthMainField* view, int frames, const char* what) {
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
   options.shaderDirectory = MG_BENCH_SHADERS;
   options.gridShown = [] { return gridShown; };
   options.redrawUnchanged = true;
+  options.cullOutsideView = [] { return culling; };
   CVerolanthMainField view(options);
   view.Create(nullptr, 0, 0, paneWidth, paneHeight);
   if (!view.DeviceReady()) {
@@ -151,6 +154,17 @@ int main(int argc, char** argv) {
   MeasureFrames(&view, frames, "low-detail field only, no grid");
   view.WithLists([](FieldModelLists* lists) { std::swap(lists->fieldCells, lists->spareModels); });
   gridShown = true;
+
+  // The start view (81 units from the origin at pitch 20): most cells lie outside it.
+  Camera start;
+  InitializeCamera(&start);
+  CreateFieldCamera(&start);
+  start.aspectRatio = static_cast<float>(paneWidth) / static_cast<float>(paneHeight);
+  view.SetCameraAndFocus(start, {0, 0, 0, 0});
+  MeasureFrames(&view, frames, "at the start view, cells outside the view left out");
+  culling = false;
+  MeasureFrames(&view, frames, "at the start view, every cell drawn");
+  culling = true;
 
   std::mt19937 random(1234);
   const float half = kFieldHalfExtent;

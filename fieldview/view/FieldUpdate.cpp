@@ -42,6 +42,9 @@ void CVerolanthMainField::AdvanceModels() {
 void CVerolanthMainField::WriteFrameConstants() {
   device_->ComputeFrameConstants(state_.camera);
   device_->ComputeShadowView(state_.camera);
+  draw_.viewProjection =
+      Multiply(RenderViewMatrix(&state_.camera), ProjectionMatrix(&state_.camera));
+  draw_.culling = options_.cullOutsideView();
   draw_.cursorPoint = state_.cursorPoint;
   draw_.zoom = state_.camera.zoom;
   draw_.grid = options_.gridShown();

@@ -81,7 +81,6 @@ std::string CVerolanthMainField::DeviceDescription() const {
 
 bool CVerolanthMainField::Start() {
   stopRequested_.store(false, std::memory_order_release);
-  joined_ = false;
   if (DeviceReady()) frameThread_ = std::thread([this] { FrameLoop(); });
   timerThread_ = std::thread([this] { TimerLoop(); });
   return true;
@@ -99,7 +98,6 @@ void CVerolanthMainField::Join() {
   if (timerThread_.joinable()) timerThread_.join();
   if (terrainThread_.joinable()) terrainThread_.join();
   if (frameThread_.joinable()) frameThread_.join();
-  joined_ = true;
 }
 
 // The loader timer: one pass a period, the first one period after Start.

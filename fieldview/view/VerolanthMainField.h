@@ -56,6 +56,8 @@ struct FieldViewOptions {
   int loaderPeriodMs = 1000;
   // Renders every frame even when nothing in the picture changed (benchmarks).
   bool redrawUnchanged = false;
+  // Leaves out field models wholly outside the view (the same picture; off for comparisons).
+  std::function<bool()> cullOutsideView = [] { return true; };
 };
 
 // The render size on a GPU, and the one a CPU device uses when forced.
@@ -168,6 +170,8 @@ class CVerolanthMainField : public CDispWindow {
 
   // Written by Update for DrawScene (frame thread only).
   struct DrawValues {
+    Matrix4 viewProjection;  // of the frame constants: models wholly outside are skipped
+    bool culling;
     Float4 cursorPoint;
     float zoom;
     bool grid;
@@ -215,5 +219,4 @@ class CVerolanthMainField : public CDispWindow {
   std::condition_variable timerWake_;
   std::thread terrainThread_;
   std::atomic<bool> terrainThreadRunning_{false};
-  bool joined_ = false;
 };
