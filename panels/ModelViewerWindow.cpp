@@ -18,6 +18,7 @@
 #include "render/GpuModel.h"
 #include "render/LoadModelFile.h"
 #include "render/ModelFraming.h"
+#include "render/PaneDevice.h"
 
 namespace {
 
@@ -89,14 +90,16 @@ bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t
 
   camera = std::make_unique<Camera>();
   InitializePreviewCamera(camera.get());
-  cameraSnapshot_ = *camera;
 
-  device = std::make_unique<CCommonDevice1>();
-  device->SetShaderDirectory(shaderDirectory);
-  if (!device->InitializeAll(nullptr, renderWidth, renderHeight)) {
+  // A CPU device renders at twice the pane's side, so the scaled picture keeps its smoothing.
+  device = CreatePaneDevice(shaderDirectory, 2 * width, 2 * height, false, &renderWidth,
+                            &renderHeight);
+  camera->viewportWidth = renderWidth;
+  camera->viewportHeight = renderHeight;
+  cameraSnapshot_ = *camera;
+  if (!device) {
     frame_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     frame_.fill(PreviewBackground());
-    device.reset();
     return false;
   }
   device->SetPresentSize(width, height);
