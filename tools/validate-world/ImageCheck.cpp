@@ -56,7 +56,7 @@ Problems CheckTexture(const World& world, const TextureGroup& group) {
     const std::size_t others = models.size() - 1;
     std::string message = "the texture \"" + Utf16ToUtf8(first.name) + "\" (" + group.display + ") " + reason +
                           ": loading the model stops the tool with its missing-texture message";
-    if (others > 0) message += " (" + std::to_string(others) + " more models name it)";
+    if (others > 0) message += " (" + std::to_string(others) + (others == 1 ? " more model names it)" : " more models name it)");
     Report(&problems, first.model, first.line, Severity::kError, message);
   }
   SourceLines none(u"");
