@@ -162,6 +162,23 @@ const Damage kDamages[] = {
        *line = 1;
      },
      "error", "16 fields"},
+    {"grid line of 18 fields",
+     [](const std::string& dir, std::string* file, int64_t* line) {
+       *file = "gridfile/lod0/p0m1.gmf";
+       std::vector<std::string> lines = Lines(dir + "/" + *file);
+       lines[1] += "|0";
+       WriteLines(dir + "/" + *file, lines);
+       *line = 2;
+     },
+     "error", "18 fields"},
+    {"definition in a hidden folder",
+     [](const std::string& dir, std::string* file, int64_t* line) {
+       *file = "model/.old/rock.mdf";
+       fs::create_directories(dir + "/model/.old");
+       fs::rename(dir + "/model/nature/rock/rock.mdf", dir + "/" + *file);
+       *line = 0;
+     },
+     "warning", "hidden folder"},
     {"duplicate unique name",
      [](const std::string& dir, std::string* file, int64_t* line) {
        *file = "gridfile/lod0/p0m1.gmf";

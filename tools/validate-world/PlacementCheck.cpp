@@ -109,6 +109,17 @@ void CheckLine(std::string_view text, const PlacementFileJob& job, const std::u1
                  : std::to_string(count) + " fields; a placement line has 17" + piece + ": the tool reads the missing ones as empty and 0");
     return;
   }
+  // Fields after the seventeenth are not read; a "|" inside a text shifts every later field.
+  std::string_view body = text.substr(0, text.find_last_not_of("\r\n") + 1);
+  const char* seventeenthEnd = fields[kPlacementFieldCount - 1].data() + fields[kPlacementFieldCount - 1].size();
+  if (seventeenthEnd != body.data() + body.size()) {
+    body.remove_prefix(static_cast<std::size_t>(seventeenthEnd - body.data()));
+    const auto further = std::count(body.begin(), body.end(), '|');
+    Report(&result->problems, file, lineNumber, Severity::kError,
+           std::to_string(kPlacementFieldCount + further) + " fields; a placement line has 17" + piece +
+               ": the tool ignores the fields after the 17th");
+    return;
+  }
   const PlacementLine line = ParsePlacementLine(text);
   if (line.name.Empty()) {
     Report(&result->problems, file, lineNumber, Severity::kError, "the unique name (field 1) is empty" + piece);
