@@ -285,8 +285,8 @@ TEST(ValidateWorld, BadUsageExitsWithTwo) {
 
 // Every file of the test fixtures (damaged ones among them) read as what its name says and as a
 // text model and a COLLADA document, the first ten also as the shell's pictures, each placement
-// fixture also as a placement file, and a named pipe as a model: all reported, never a crash or
-// a hang.
+// fixture also as a placement file, a named pipe as a model and two folder links back to their
+// own folder: all reported, never a crash or a hang.
 TEST(ValidateWorld, ReportsEveryFixtureFileWithoutCrashing) {
   const std::string dir = FreshName("fixtures");
   demoworld_test::Environment()->dirs.push_back(dir);
@@ -313,6 +313,8 @@ TEST(ValidateWorld, ReportsEveryFixtureFileWithoutCrashing) {
   ASSERT_GT(copied, 10);
   ASSERT_EQ(::mkfifo((dir + "/model/as/pipe.mdl").c_str(), 0600), 0);
   WriteText(dir + "/model/defs/pipe.mdf", "PATH: ./model/as/pipe.mdl\n");
+  fs::create_directory_symlink(".", dir + "/model/defs/again");
+  fs::create_directory_symlink("..", dir + "/model/defs/up");
   ToolRun run = RunValidateWorld({dir, "--json"});
   EXPECT_EQ(run.status, 1) << run.errors;
   bool pipeReported = false;

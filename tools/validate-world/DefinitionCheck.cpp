@@ -1,5 +1,7 @@
 #include "tools/validate-world/DefinitionCheck.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -19,14 +21,27 @@ constexpr std::u16string_view kModelFolder = u"./model";
 // Deeper folders are not followed (a link back to a parent folder would never end).
 constexpr int kMaxFolderDepth = 64;
 
-void ListVisible(const World& world, const std::u16string& folder, int depth, std::vector<std::u16string>* out,
-                 Problems* problems) {
+// The folders already listed, by device and inode: links that lead back to a folder are listed
+// once (two such links in one folder would otherwise double the walk at every level).
+using FolderIds = std::set<std::pair<dev_t, ino_t>>;
+
+bool FirstVisit(const std::u16string& folder, FolderIds* visited) {
+  struct stat info;
+  if (::stat(NativePath(folder).c_str(), &info) != 0) return false;
+  return visited->insert({info.st_dev, info.st_ino}).second;
+}
+
+void ListVisible(const World& world, const std::u16string& folder, int depth, FolderIds* visited,
+                 std::vector<std::u16string>* out, Problems* problems) {
   for (const TreeEntry& entry : ListTreeFolder(world.Resolve(folder))) {
     const std::u16string path = folder + u"/" + entry.name;
     if (entry.kind == TreeEntryKind::kDefinition) {
       out->push_back(path);
+    } else if (!FirstVisit(world.Resolve(path), visited)) {
+      Report(problems, World::Display(path), 0, Severity::kWarning,
+             "leads to a folder the tree shows elsewhere too: its definitions are checked there");
     } else if (depth < kMaxFolderDepth) {
-      ListVisible(world, path, depth + 1, out, problems);
+      ListVisible(world, path, depth + 1, visited, out, problems);
     } else {
       Report(problems, World::Display(path), 0, Severity::kWarning,
              "lies more than " + std::to_string(kMaxFolderDepth) + " folders deep: not checked");
@@ -104,7 +119,9 @@ std::vector<std::u16string> FindDefinitions(const World& world, Problems* proble
     Report(problems, "model", 0, Severity::kError, "there is no model folder: the model tree is empty");
     return found;
   }
-  ListVisible(world, std::u16string(kModelFolder), 1, &found, problems);
+  FolderIds visited;
+  FirstVisit(world.Resolve(kModelFolder), &visited);
+  ListVisible(world, std::u16string(kModelFolder), 1, &visited, &found, problems);
   std::sort(found.begin(), found.end());
   ReportHidden(world, found, problems);
   return found;

@@ -97,21 +97,30 @@ void CheckAnimationChannels(const ModelAnimation* animation, const std::string& 
     Report(problems, file, 0, Severity::kError, "holds no complete channel: the character does not move with it");
     return;
   }
-  int64_t from = 1;
+  // Channel c's line is the first naming its target after the line of channel c - 1; found only
+  // for a channel with a problem.
+  std::vector<int64_t> lines;
+  auto lineOf = [&](int64_t c) {
+    while (static_cast<int64_t>(lines.size()) <= c) {
+      const AnimationChannel* channel = RecordAt<AnimationChannel>(animation->channels, static_cast<int64_t>(lines.size()));
+      const int64_t from = lines.empty() ? 1 : lines.back() + 1;
+      const int64_t line = channel != nullptr ? source->FindLine(channel->target.View(), from) : 0;
+      lines.push_back(line > 0 ? line : from - 1);
+    }
+    return lines[static_cast<std::size_t>(c)];
+  };
   for (int64_t c = 0; c < GrowArrayCount(animation->channels); ++c) {
     const AnimationChannel* channel = RecordAt<AnimationChannel>(animation->channels, c);
     if (channel == nullptr) continue;
-    const int64_t line = source->FindLine(channel->target.View(), from);
-    if (line > 0) from = line + 1;
     const std::string target = Quoted(channel->target.View());
     if (channel->bone == nullptr) {
-      Report(problems, file, line, Severity::kError,
+      Report(problems, file, lineOf(c), Severity::kError,
              "the channel for " + target + " finds no bone of that id in the character: it moves nothing");
     }
     const int64_t keys = GrowArrayCount(channel->keyTimes);
     const int64_t poses = GrowArrayCount(channel->poses);
     if (keys != poses || keys == 0) {
-      Report(problems, file, line, Severity::kWarning,
+      Report(problems, file, lineOf(c), Severity::kWarning,
              "the channel for " + target + " has " + std::to_string(keys) + " key times and " +
                  std::to_string(poses) + " poses");
     }

@@ -36,9 +36,8 @@ std::vector<TextureGroup> GroupTextures(const World& world, std::vector<TextureU
   }
   std::vector<TextureGroup> out;
   for (auto& [display, group] : groups) {
-    std::sort(group.uses.begin(), group.uses.end(), [](const TextureUse& a, const TextureUse& b) {
-      return a.model != b.model ? a.model < b.model : a.line < b.line;
-    });
+    std::sort(group.uses.begin(), group.uses.end(),
+              [](const TextureUse& a, const TextureUse& b) { return a.model < b.model; });
     out.push_back(std::move(group));
   }
   return out;
@@ -57,7 +56,8 @@ Problems CheckTexture(const World& world, const TextureGroup& group) {
     std::string message = "the texture \"" + Utf16ToUtf8(first.name) + "\" (" + group.display + ") " + reason +
                           ": loading the model stops the tool with its missing-texture message";
     if (others > 0) message += " (" + std::to_string(others) + (others == 1 ? " more model names it)" : " more models name it)");
-    Report(&problems, first.model, first.line, Severity::kError, message);
+    SourceLines model(first.modelPath);
+    Report(&problems, first.model, model.FindLine(first.name), Severity::kError, message);
   }
   SourceLines none(u"");
   AddReaderWarnings(warnings, group.display, &none, world, &problems);

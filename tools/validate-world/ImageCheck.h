@@ -10,7 +10,7 @@
 #include "tools/validate-world/Problem.h"
 #include "tools/validate-world/World.h"
 
-// The uses of one texture file, sorted by model file and line.
+// The uses of one texture file, sorted by model file.
 struct TextureGroup {
   std::string display;  // the texture file as reports show it
   std::vector<TextureUse> uses;

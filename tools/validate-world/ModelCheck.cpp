@@ -57,8 +57,8 @@ void CheckMaterials(const ModelData* model, const std::string& file, SourceLines
   }
 }
 
-void CollectTextures(const ModelData* model, const std::string& file, SourceLines* source,
-                     ModelResult* result) {
+void CollectTextures(const ModelData* model, const std::u16string& modelPath, const std::string& file,
+                     SourceLines* source, ModelResult* result) {
   for (int64_t i = 0; i < GrowArrayCount(model->textures); ++i) {
     const ModelTexture* texture = RecordAt<ModelTexture>(model->textures, i);
     if (texture == nullptr) continue;
@@ -70,8 +70,7 @@ void CollectTextures(const ModelData* model, const std::string& file, SourceLine
     }
     std::u16string path(model->directory.View());
     path.append(texture->name.View());
-    result->textures.push_back({path, std::u16string(texture->name.View()), file,
-                                source->FindLine(texture->name.View())});
+    result->textures.push_back({path, std::u16string(texture->name.View()), file, modelPath});
   }
 }
 
@@ -83,9 +82,8 @@ void CheckColliderBones(const Collider& collider, const ModelData* model, const 
   for (int64_t s = 0; s < GrowArrayCount(collider.shapes); ++s) {
     const CollisionShape* shape = RecordAt<CollisionShape>(collider.shapes, s);
     if (shape == nullptr) continue;
-    const int64_t shapeLine = source->FindLine(shape->name.View());
     if (shape->type == kColliderTypeNone) {
-      Report(problems, file, shapeLine, Severity::kWarning,
+      Report(problems, file, source->FindLine(shape->name.View()), Severity::kWarning,
              "shape " + Quoted(shape->name.View()) + " has no known COLLIDER_TYPE: it takes part in nothing");
     }
     if (shape->weights == nullptr) continue;
@@ -100,7 +98,7 @@ void CheckColliderBones(const Collider& collider, const ModelData* model, const 
       }
     }
     if (outside > 0) {
-      Report(problems, file, shapeLine, Severity::kError,
+      Report(problems, file, source->FindLine(shape->name.View()), Severity::kError,
              "shape " + Quoted(shape->name.View()) + ": " + std::to_string(outside) +
                  " weights name bones the model does not have (such as bone " + std::to_string(example) +
                  "; the model has " + std::to_string(bones) + "): those points do not follow the skeleton");
@@ -117,12 +115,11 @@ void CheckCollider(const World& world, const ModelData* model, const ModelJob& j
     }
     return;
   }
-  const int64_t namingLine = source->FindLine(model->colliderFilePath.View());
   std::u16string path(model->directory.View());
   path.append(model->colliderFilePath.View());
   const FileStatus status = StatFile(path);
   if (status.state != FileState::kRegular) {
-    Report(&result->problems, file, namingLine, Severity::kError,
+    Report(&result->problems, file, source->FindLine(model->colliderFilePath.View()), Severity::kError,
            "the collider file " + Quoted(model->colliderFilePath.View()) + " " + DescribeUnusable(path, status) +
                (job.role == ModelRole::kFieldCell ? ": " + FieldCellConsequence(job.row, job.column)
                                                   : ": the model collides with nothing"));
@@ -169,7 +166,7 @@ ModelResult CheckModel(const World& world, const ModelJob& job) {
     Report(&result.problems, file, 0, Severity::kError, "holds no geometry to draw: the tool shows nothing for it");
   }
   CheckMaterials(model.get(), file, &source, &result.problems);
-  CollectTextures(model.get(), file, &source, &result);
+  CollectTextures(model.get(), path, file, &source, &result);
   CheckCollider(world, model.get(), job, file, &source, &result);
   if (job.role == ModelRole::kCharacter) CheckCharacterAnimations(world, model.get(), &result);
   return result;

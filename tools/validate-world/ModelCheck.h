@@ -25,10 +25,10 @@ struct ModelJob {
 
 // One texture a model names, to be decoded once however many models name it.
 struct TextureUse {
-  std::u16string path;  // the model's folder followed by the texture's file name
-  std::u16string name;  // the file name as the model writes it
-  std::string model;    // the model file, as reports show it
-  int64_t line = 0;     // the line of the model file that names it
+  std::u16string path;       // the model's folder followed by the texture's file name
+  std::u16string name;       // the file name as the model writes it
+  std::string model;         // the model file, as reports show it
+  std::u16string modelPath;  // the model file, as read (to find the naming line when needed)
 };
 
 struct ModelResult {
