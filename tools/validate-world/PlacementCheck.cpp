@@ -42,16 +42,17 @@ bool IsCellName(const std::string& stem) {
   return at == stem.size();
 }
 
-// Whether the field is a decimal number with nothing else than blanks around it (atof reads any
-// text, giving 0 for what is not a number).
+// Whether the field is a decimal number with nothing but blanks around it (atof reads any text,
+// giving 0 for what is not a number). Out-of-range values count as numbers; the finiteness check
+// reports them.
 bool IsNumberText(std::string_view text) {
   while (!text.empty() && IsCBlank(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
   while (!text.empty() && IsCBlank(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+' || text.front() == '-') return false;
   double value = 0;
-  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return !text.empty() && text.front() != '-' && error != std::errc::invalid_argument &&
-         end == text.data() + text.size();
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return error != std::errc::invalid_argument && end == text.data() + text.size();
 }
 
 std::string Coordinates(float x, float y) {
@@ -96,6 +97,26 @@ void CheckCell(const PlacementLine& line, const std::u16string& fileName, const 
   Report(problems, file, lineNumber, Severity::kError, message);
 }
 
+// Fields 9 to 17: reports values that are not finite (false then) and texts that are not numbers.
+bool CheckNumbers(const std::string_view (&fields)[kPlacementFieldCount], const std::string& file, int64_t lineNumber,
+                  const std::string& piece, Problems* problems) {
+  bool finite = true;
+  for (int k = 0; k < 9; ++k) {
+    const std::string_view field = fields[kFirstNumberField + k];
+    const float value = CAtofFloat(field);
+    const std::string which = "field " + std::to_string(kFirstNumberField + k + 1) + " (" + kNumberFieldNames[k] +
+                              ") " + Quoted(Cp932ToUtf16(field.substr(0, field.find_last_not_of(" \t\r\n") + 1)));
+    if (!std::isfinite(value)) {
+      Report(problems, file, lineNumber, Severity::kError, which + " is not a finite number" + piece);
+      finite = false;
+    } else if (!IsNumberText(field)) {
+      Report(problems, file, lineNumber, Severity::kWarning,
+             which + " is not a number: it reads as " + std::to_string(value) + piece);
+    }
+  }
+  return finite;
+}
+
 // Checks one line (or one piece of a longer line, which the readers take as a line of its own).
 void CheckLine(std::string_view text, const PlacementFileJob& job, const std::u16string& fileName, int64_t lineNumber,
                const std::string& piece, PlacementResult* result) {
@@ -126,22 +147,7 @@ void CheckLine(std::string_view text, const PlacementFileJob& job, const std::u1
   } else {
     result->names.push_back({std::u16string(line.name.View()), lineNumber});
   }
-  bool numbersFine = true;
-  for (int k = 0; k < 9; ++k) {
-    const std::string_view field = fields[kFirstNumberField + k];
-    const float value = CAtofFloat(field);
-    const std::string which = "field " + std::to_string(kFirstNumberField + k + 1) + " (" + kNumberFieldNames[k] + ")";
-    if (!std::isfinite(value)) {
-      Report(&result->problems, file, lineNumber, Severity::kError,
-             which + " \"" + std::string(field.substr(0, field.find_last_not_of(" \t\r\n") + 1)) +
-                 "\" is not a finite number" + piece);
-      numbersFine = false;
-    } else if (!IsNumberText(field)) {
-      Report(&result->problems, file, lineNumber, Severity::kWarning,
-             which + " \"" + std::string(field.substr(0, field.find_last_not_of(" \t\r\n") + 1)) +
-                 "\" is not a number: it reads as " + std::to_string(value) + piece);
-    }
-  }
+  const bool numbersFine = CheckNumbers(fields, file, lineNumber, piece, &result->problems);
   const std::u16string_view model = line.modelPath.View();
   const ModelFileKind kind = ChooseModelReader(model, ReaderRule::kSuffix);
   if (model.empty()) {
