@@ -79,7 +79,7 @@ void ReportHidden(const World& world, const std::vector<std::u16string>& visible
     }
     Report(problems, relative, 0, Severity::kWarning,
            hiddenFolder ? "lies in a hidden folder: the model tree does not show it"
-                        : "the model tree lists only names that end in \".mdf\" in lower case after a name: it does not show this one");
+                        : "the model tree lists only files whose extension is \"mdf\" in lower case: it does not show this one");
   }
 }
 
