@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -218,6 +219,17 @@ const Damage kDamages[] = {
        WriteLines(path, lines);
      },
      "error", "\"Nobody\" finds no bone"},
+    {"collider weight naming a bone the model lacks",
+     [](const std::string& dir, std::string* file, int64_t* line) {
+       *file = "model/character/skelton/skelton.col";
+       const std::string path = dir + "/" + *file;
+       std::vector<std::string> lines = Lines(path);
+       const auto end = std::find(lines.begin(), lines.end(), "FLOAT_ARRAY_END");
+       lines.insert(end + 1, {"WEIGHTS_BEGIN", "WEIGHTS_SIZE 2", "APPLY_BONE_NUM 1", "1 1 99 1", "WEIGHTS_END"});
+       WriteLines(path, lines);
+       *line = LineWith(path, "GEOMETRY_ID body");
+     },
+     "error", "bone 99"},
     {"cell collider of the neighbouring square",
      [](const std::string& dir, std::string* file, int64_t* line) {
        *file = "model/main_field/field/5-7.col";

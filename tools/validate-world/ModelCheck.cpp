@@ -100,7 +100,7 @@ void CheckColliderBones(const Collider& collider, const ModelData* model, const 
     if (outside > 0) {
       Report(problems, file, source->FindLine(shape->name.View()), Severity::kError,
              "shape " + Quoted(shape->name.View()) + ": " + std::to_string(outside) +
-                 " weights name bones the model does not have (such as bone " + std::to_string(example) +
+                 " of its weights name a bone the model does not have (such as bone " + std::to_string(example) +
                  "; the model has " + std::to_string(bones) + "): those points do not follow the skeleton");
     }
   }
