@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "tests/demoworld/SmallWorld.h"
+#include "platform/TextEncoding.h"
 #include "tests/tools/JsonValue.h"
+#include "tools/validate-world/SourceLines.h"
 
 namespace {
 
@@ -108,6 +110,29 @@ std::string CopyOfSmallWorld(const std::string& tag) {
   fs::copy(demoworld_test::SmallWorld(), dir, fs::copy_options::recursive);
   demoworld_test::Environment()->dirs.push_back(dir);
   return dir;
+}
+
+// Reader messages point at lines in three ways: a line number, a byte offset, the end of the file.
+TEST(ValidateWorld, ReaderMessagesPointAtTheirLines) {
+  const std::string path = FreshName("lines");
+  WriteText(path, "first\nsecond\r\nthird\n\nfifth");  // lines start at bytes 0, 6, 14, 20, 21
+  SourceLines source(Utf8ToUtf16(path));
+  const std::pair<const char*, int64_t> cases[] = {
+      {"definition line 12: empty PATH skipped", 12},
+      {"collider file, byte 0: x", 1},
+      {"collider file, byte 5: x", 1},
+      {"collider file, byte 6: x", 2},
+      {"collider file, byte 20: x", 4},
+      {"collider file, byte 999: x", 5},
+      {"animation channel cut off by the end of the file; dropped", 5},
+      {"3 lines longer than 1023 bytes read in pieces", 0},
+      {"geometry \"a\": 2 offsets skipped", 0},
+  };
+  for (const auto& [message, line] : cases) EXPECT_EQ(LineOfMessage(message, &source), line) << message;
+  EXPECT_EQ(source.FindLine(u"ir"), 1);
+  EXPECT_EQ(source.FindLine(u"ir", 2), 3);
+  EXPECT_EQ(source.FindLine(u"sixth"), 0);
+  fs::remove(path);
 }
 
 TEST(ValidateWorld, TheSmallDemoWorldIsClean) {
