@@ -255,6 +255,23 @@ const Damage kDamages[] = {
        *line = LineWith(path, "GEOMETRY_ID body");
      },
      "error", "bone 99"},
+    {"cell ground at height 0",
+     [](const std::string& dir, std::string* file, int64_t* line) {
+       *file = "model/main_field/field/14-13.col";
+       const std::string path = dir + "/" + *file;
+       std::vector<std::string> lines = Lines(path);
+       // The position array's id line, then its two counts, its tag and its data line.
+       const std::size_t dataIndex = static_cast<std::size_t>(LineWith(path, "FLOAT_ARRAY_ID ground_positions") + 3);
+       ASSERT_EQ(lines[dataIndex - 1], "FLOAT_ARRAY");
+       std::string& data = lines[dataIndex];
+       std::istringstream values(data);
+       data.clear();
+       std::string value;
+       for (int i = 0; values >> value; ++i) data += (i % 3 == 2 ? "0" : value) + " ";
+       WriteLines(path, lines);
+       *line = 0;
+     },
+     "warning", "lie at height 0"},
     {"cell collider of the neighbouring square",
      [](const std::string& dir, std::string* file, int64_t* line) {
        *file = "model/main_field/field/5-7.col";

@@ -35,6 +35,8 @@ constexpr double kFieldHalf = 2000.0;
 constexpr double kCellSide = 2.0 * kFieldHalf / kFieldCells;
 // Exporters write six significant digits, so an edge at 1846.15 may read 0.005 off.
 constexpr double kEdgeTolerance = 0.05;
+// The ground query accepts no height of this magnitude or less: ground at height 0 is not found.
+constexpr double kGroundQueryMinHeight = 1e-9;
 // Of the square's area, at least this share must lie under a collider triangle.
 constexpr double kMinCoveredShare = 0.99;
 
@@ -66,6 +68,7 @@ struct Footprint {
   double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
   double area = 0;
   int64_t triangles = 0;
+  int64_t atHeightZero = 0;  // triangles whose corners all lie at height 0
 };
 
 Footprint MeshFootprint(const Collider& collider) {
@@ -86,6 +89,9 @@ Footprint MeshFootprint(const Collider& collider) {
                            (double{p[2][0]} - p[0][0]) * (double{p[1][1]} - p[0][1]);
       f.area += std::fabs(cross) / 2.0;
       ++f.triangles;
+      bool flatAtZero = true;
+      for (const float* corner : p) flatAtZero = flatAtZero && std::fabs(corner[2]) <= kGroundQueryMinHeight;
+      f.atHeightZero += flatAtZero ? 1 : 0;
     }
   }
   return f;
@@ -185,6 +191,11 @@ void CheckCellCollider(Collider* collider, int row, int column, const std::strin
            "the triangles reach x " + Range(f.x0, f.x1) + ", y " + Range(f.y0, f.y1) + ", short of the cell's x " +
                Range(s.x0, s.x1) + ", y " + Range(s.y0, s.y1) + ": there is no ground at its edge");
     return;
+  }
+  if (f.atHeightZero > 0) {
+    Report(problems, file, 0, Severity::kWarning,
+           std::to_string(f.atHeightZero) + " of its " + std::to_string(f.triangles) +
+               " triangles lie at height 0, where the ground query finds no floor");
   }
   const double share = f.area / (kCellSide * kCellSide);
   if (share < kMinCoveredShare) {
