@@ -292,7 +292,8 @@ TEST(ValidateWorld, EachDamageIsReportedOnceWhereItWasMade) {
     ASSERT_GE(line, 0);
     ToolRun run = RunValidateWorld({dir, "--json"});
     EXPECT_EQ(run.status, 1);
-    ASSERT_EQ(run.problems.size(), 1u) << run.out;
+    EXPECT_EQ(run.problems.size(), 1u) << run.out;
+    if (run.problems.size() != 1) continue;
     const JsonValue& problem = run.problems[0];
     EXPECT_EQ(problem["file"].text, file);
     EXPECT_EQ(problem.Has("line") ? static_cast<int64_t>(problem["line"].number) : 0, line);
