@@ -49,13 +49,6 @@ void ListVisible(const World& world, const std::u16string& folder, int depth, Fo
   }
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // Files that look like definitions but that the tree does not list, with the reason.
 void ReportHidden(const World& world, const std::vector<std::u16string>& visible, Problems* problems) {
   std::set<std::string> shown;
@@ -68,9 +61,11 @@ void ReportHidden(const World& world, const std::vector<std::u16string>& visible
       it.disable_recursion_pending();
       continue;
     }
-    const std::string name = it->path().filename().string();
-    const std::string lowered = Lower(name);
-    if (it->is_directory(error) || lowered.size() < 4 || lowered.compare(lowered.size() - 4, 4, ".mdf") != 0) continue;
+    const std::string lowered = AsciiLower(it->path().filename().string());
+    std::error_code typeError;
+    if (it->is_directory(typeError) || lowered.size() < 4 || lowered.compare(lowered.size() - 4, 4, ".mdf") != 0) {
+      continue;
+    }
     const std::string relative = it->path().lexically_relative(base).generic_string();
     if (shown.count(relative) > 0) continue;
     bool hiddenFolder = false;

@@ -11,17 +11,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-}  // namespace
-
 World::World(std::string root) : root_(std::move(root)) {
   while (root_.size() > 1 && root_.back() == '/') root_.pop_back();
   root16_ = Utf8ToUtf16(root_);
@@ -76,14 +65,21 @@ FileStatus StatFile(std::u16string_view path) {
   return status;
 }
 
+std::string AsciiLower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
 std::string SameNameInOtherCase(std::u16string_view path) {
   const fs::path wanted(NativePath(path));
-  const std::string lowered = Lower(wanted.filename().string());
+  const std::string lowered = AsciiLower(wanted.filename().string());
   std::error_code error;
   fs::directory_iterator it(wanted.has_parent_path() ? wanted.parent_path() : fs::path("."), error);
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
-    if (Lower(name) == lowered) return name;
+    if (AsciiLower(name) == lowered) return name;
   }
   return {};
 }

@@ -45,6 +45,9 @@ struct FileStatus {
 // must not open (a folder, a pipe, a device). Never opens the file.
 FileStatus StatFile(std::u16string_view path);
 
+// A file name with A to Z made lower case, as a file system that ignores case compares names.
+std::string AsciiLower(std::string text);
+
 // For a missing file: the name of a file beside it that differs only in letter case (the game
 // runs on a file system that ignores case, this machine's does not), or empty.
 std::string SameNameInOtherCase(std::u16string_view path);
