@@ -162,6 +162,13 @@ const Damage kDamages[] = {
        fs::remove(dir + "/" + *file);
      },
      "error", "Field5-7"},
+    {"missing cell folder",
+     [](const std::string& dir, std::string* file, int64_t* line) {
+       *file = "model/main_field/field";
+       *line = 0;
+       fs::remove_all(dir + "/" + *file);
+     },
+     "error", "the cell folder does not exist"},
     {"bad texture",
      [](const std::string& dir, std::string* file, int64_t* line) {
        WriteText(dir + "/model/nature/rock/rock.png", "not a picture");
@@ -340,8 +347,8 @@ TEST(ValidateWorld, BadUsageExitsWithTwo) {
 
 // Every file of the test fixtures (damaged ones among them) read as what its name says and as a
 // text model and a COLLADA document, the first ten also as the shell's pictures, each placement
-// fixture also as a placement file, a named pipe as a model and two folder links back to their
-// own folder: all reported, never a crash or a hang.
+// fixture also as a placement file, a named pipe as a model, a collider with impossible bone
+// numbers and two folder links back to their own folder: all reported, never a crash or a hang.
 TEST(ValidateWorld, ReportsEveryFixtureFileWithoutCrashing) {
   const std::string dir = FreshName("fixtures");
   demoworld_test::Environment()->dirs.push_back(dir);
@@ -368,15 +375,27 @@ TEST(ValidateWorld, ReportsEveryFixtureFileWithoutCrashing) {
   ASSERT_GT(copied, 10);
   ASSERT_EQ(::mkfifo((dir + "/model/as/pipe.mdl").c_str(), 0600), 0);
   WriteText(dir + "/model/defs/pipe.mdf", "PATH: ./model/as/pipe.mdl\n");
+  // A collider whose weights name bones by numbers no palette has.
+  fs::create_directories(dir + "/model/hostile");
+  fs::copy_file(std::string(MG_TEST_FIXTURES) + "/formats/walker.mdl", dir + "/model/hostile/walker.mdl");
+  WriteText(dir + "/model/hostile/walker.col",
+            "GEOMETRY_BEGIN\nGEOMETRY_ID body\nCOLLIDER_TYPE COLLIDER_TYPE_SPHERE\nWEIGHTS_BEGIN\nWEIGHTS_SIZE 3\n"
+            "APPLY_BONE_NUM 1\nnan 1 1e30 1 -5 1\nWEIGHTS_END\nGEOMETRY_END\n");
+  WriteText(dir + "/model/defs/hostile.mdf", "PATH: ./model/hostile/walker.mdl\n");
   fs::create_directory_symlink(".", dir + "/model/defs/again");
   fs::create_directory_symlink("..", dir + "/model/defs/up");
   ToolRun run = RunValidateWorld({dir, "--json"});
   EXPECT_EQ(run.status, 1) << run.errors;
   bool pipeReported = false;
+  bool bonesReported = false;
   for (const JsonValue& problem : run.problems) {
-    pipeReported = pipeReported || problem["message"].text.find("pipe.mdl\" is not a regular file") != std::string::npos;
+    const std::string& message = problem["message"].text;
+    pipeReported = pipeReported || message.find("pipe.mdl\" is not a regular file") != std::string::npos;
+    bonesReported = bonesReported || (problem["file"].text == "model/hostile/walker.col" &&
+                                      message.find("3 of its weights name a bone") != std::string::npos);
   }
   EXPECT_TRUE(pipeReported);
+  EXPECT_TRUE(bonesReported);
 }
 
 }  // namespace

@@ -232,7 +232,13 @@ void CheckCharacterAnimations(const World& world, ModelData* character, ModelRes
   }
 }
 
-void CheckFieldFolder(const World& world, Problems* problems) {
+bool CheckFieldFolder(const World& world, Problems* problems) {
+  const std::u16string folder = world.Resolve(kCellFolder);
+  if (StatFile(folder).state != FileState::kNotRegular) {
+    Report(problems, World::Display(kCellFolder), 0, Severity::kError,
+           "the cell folder does not exist: no cell of the field has ground, the field view shows only the low-detail field");
+    return false;
+  }
   std::set<std::string> cells;
   for (int row = 1; row <= kFieldCells; ++row) {
     for (int column = 1; column <= kFieldCells; ++column) {
@@ -241,7 +247,7 @@ void CheckFieldFolder(const World& world, Problems* problems) {
   }
   namespace fs = std::filesystem;
   std::error_code error;
-  fs::directory_iterator it(fs::path(NativePath(world.Resolve(kCellFolder))), error);
+  fs::directory_iterator it(fs::path(NativePath(folder)), error);
   std::vector<std::string> strays;
   for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
     const std::string name = it->path().filename().string();
@@ -252,4 +258,5 @@ void CheckFieldFolder(const World& world, Problems* problems) {
     Report(problems, World::Display(kCellFolder) + "/" + name, 0, Severity::kWarning,
            "is not one of the 26 x 26 cells (1-1.mdl to 26-26.mdl): the field view never loads it");
   }
+  return true;
 }

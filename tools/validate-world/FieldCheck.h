@@ -29,5 +29,6 @@ void CheckCellCollider(Collider* collider, int row, int column, const std::strin
 void CheckCharacterAnimations(const World& world, ModelData* character, ModelResult* result);
 
 // Model files in the cell folder that are not one of the 26 x 26 cells: the field view never
-// loads them.
-void CheckFieldFolder(const World& world, Problems* problems);
+// loads them. Without the folder, reports it once (in place of each of its cells) and returns
+// false.
+bool CheckFieldFolder(const World& world, Problems* problems);

@@ -1,5 +1,7 @@
 #include "tools/validate-world/ModelCheck.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -74,6 +76,13 @@ void CollectTextures(const ModelData* model, const std::u16string& modelPath, co
   }
 }
 
+// A bone number as the file wrote it (the reader adds 0.00001 so that truncation gives it back).
+std::string BoneNumber(float number) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.0f", std::isfinite(number) ? std::trunc(number) : number);
+  return text;
+}
+
 // Bone numbers index the model's skinning palette, which follows its bone array; a number past
 // it is skipped by the collider runtime, so the shape does not follow that bone.
 void CheckColliderBones(const Collider& collider, const ModelData* model, const std::string& file,
@@ -88,19 +97,21 @@ void CheckColliderBones(const Collider& collider, const ModelData* model, const 
     }
     if (shape->weights == nullptr) continue;
     int64_t outside = 0;
-    int64_t example = 0;
+    float example = 0;
     for (int32_t row = 0; row < shape->weightsSize; ++row) {
       for (const BoneInfluence& slot : shape->weights[row].slots) {
-        if (slot.weight <= kMinInfluenceWeight) continue;
-        const int64_t bone = static_cast<int64_t>(slot.boneIndex);
-        if (bone >= 0 && bone < bones) continue;
-        if (outside++ == 0) example = bone;
+        // Compared as read (a file may hold any number, NaN included) before any conversion.
+        if (slot.weight <= kMinInfluenceWeight ||
+            (slot.boneIndex >= 0.0f && slot.boneIndex < static_cast<float>(bones))) {
+          continue;
+        }
+        if (outside++ == 0) example = slot.boneIndex;
       }
     }
     if (outside > 0) {
       Report(problems, file, source->FindLine(shape->name.View()), Severity::kError,
              "shape " + Quoted(shape->name.View()) + ": " + std::to_string(outside) +
-                 " of its weights name a bone the model does not have (such as bone " + std::to_string(example) +
+                 " of its weights name a bone the model does not have (such as bone " + BoneNumber(example) +
                  "; the model has " + std::to_string(bones) + "): those points do not follow the skeleton");
     }
   }

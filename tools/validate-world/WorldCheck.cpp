@@ -65,7 +65,7 @@ CheckSummary CheckWorld(const World& world, const CheckOptions& options) {
   Problems& problems = summary.problems;
   const std::vector<std::u16string> definitions = FindDefinitions(world, &problems);
   const std::vector<PlacementFileJob> placementFiles = FindPlacementFiles(world, &problems);
-  CheckFieldFolder(world, &problems);
+  const bool cellFolder = CheckFieldFolder(world, &problems);
 
   auto definitionResults = RunStage("definitions", definitions, options,
                                     [&](const std::u16string& path) { return CheckDefinition(world, path); });
@@ -102,7 +102,8 @@ CheckSummary CheckWorld(const World& world, const CheckOptions& options) {
     summary.filesRead += static_cast<std::size_t>(result.filesRead);
     Append(&problems, &result.problems);
     for (TextureUse& use : result.textures) textures.push_back(std::move(use));
-    if (i < fieldModels && result.status.state != FileState::kRegular) {
+    const bool reportedWithFolder = !cellFolder && models[i].role == ModelRole::kFieldCell;
+    if (i < fieldModels && result.status.state != FileState::kRegular && !reportedWithFolder) {
       Report(&problems, World::Display(models[i].dataPath), 0, Severity::kError,
              DescribeUnusable(world.Resolve(models[i].dataPath), result.status) + ": " + FieldModelConsequence(models[i]));
     }
