@@ -27,6 +27,7 @@ std::string World::Display(std::u16string_view dataPath) {
   std::string native = NativePath(dataPath);
   std::string normal = fs::path(native).lexically_normal().generic_string();
   if (normal.rfind("./", 0) == 0) normal.erase(0, 2);
+  if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   return normal;
 }
 

@@ -15,8 +15,8 @@ class World {
   // absolute path stays as it is).
   std::u16string Resolve(std::u16string_view dataPath) const;
 
-  // A data path as reports show it: relative to the data folder, "/" separators, without "./"
-  // or "." and ".." steps. Two spellings of one file give the same name.
+  // A data path as reports show it: relative to the data folder, "/" separators, without "./",
+  // "." and ".." steps or a closing "/". Two spellings of one file give the same name.
   static std::string Display(std::u16string_view dataPath);
 
   // A path Resolve made (or one built from it, such as a model's folder and a texture name)
