@@ -20,6 +20,7 @@
 #include "platform/TextEncoding.h"
 #include "tests/tools/JsonValue.h"
 #include "tools/validate-world/SourceLines.h"
+#include "tools/validate-world/World.h"
 
 namespace {
 
@@ -133,6 +134,17 @@ TEST(ValidateWorld, ReaderMessagesPointAtTheirLines) {
   EXPECT_EQ(source.FindLine(u"ir", 2), 3);
   EXPECT_EQ(source.FindLine(u"sixth"), 0);
   fs::remove(path);
+}
+
+TEST(ValidateWorld, ReaderMessagesAndPathsNameFilesAsReportsDo) {
+  const World absolute("/data/w/");
+  EXPECT_EQ(absolute.WithoutRoot("placement file /data/w/gridfile/lod0/p0p0.gmf: 2 lines"),
+            "placement file gridfile/lod0/p0p0.gmf: 2 lines");
+  EXPECT_EQ(absolute.WithoutRoot("/data/w/a and (/data/w/b) but not x/data/w/c"), "a and (b) but not x/data/w/c");
+  EXPECT_EQ(World(".").WithoutRoot("./a ../b \"./c\""), "a ../b \"c\"");
+  EXPECT_EQ(World::Display(u".\\model\\rock/../rock/rock.mdl"), "model/rock/rock.mdl");
+  EXPECT_EQ(World::Display(u"./model/main_field/field/"), "model/main_field/field");
+  EXPECT_EQ(absolute.DisplayResolved(absolute.Resolve(u"./model/ポット/pot.mdl")), "model/ポット/pot.mdl");
 }
 
 TEST(ValidateWorld, TheSmallDemoWorldIsClean) {

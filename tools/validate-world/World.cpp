@@ -42,8 +42,16 @@ std::string World::DisplayResolved(std::u16string_view path) const {
 
 std::string World::WithoutRoot(std::string text) const {
   const std::string prefix = root_ + "/";
-  for (std::size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at)) {
-    text.erase(at, prefix.size());
+  std::size_t at = text.find(prefix);
+  while (at != std::string::npos) {
+    // Only where a path starts, so that "../a" is left alone when the folder is ".".
+    const bool pathStart = at == 0 || std::string_view(" \"'(").find(text[at - 1]) != std::string_view::npos;
+    if (pathStart) {
+      text.erase(at, prefix.size());
+      at = text.find(prefix, at);
+    } else {
+      at = text.find(prefix, at + 1);
+    }
   }
   return text;
 }
