@@ -1,7 +1,8 @@
 // Points problems at lines of a text file: the readers report what they skipped or repaired, not
 // always where; this finds the line a byte offset falls on, the last line (for text cut off by
 // the end of the file) or the first line that names a given text. The file is loaded on first
-// use only, so files without problems cost nothing.
+// use only (at most 256 MB of it), so a model or collider without problems costs nothing more;
+// definitions, being small, are searched for each of their levels.
 #pragma once
 
 #include <cstdint>
