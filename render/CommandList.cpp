@@ -4,6 +4,7 @@
 #include "render/CommonDevice.h"
 
 #include "render/DeviceState.h"
+#include "render/FrameConstantRing.h"
 
 namespace {
 
@@ -84,6 +85,16 @@ void CommandList::SetConstantBuffer(int root, const GpuBuffer* buffer, uint64_t 
     return;
   current = info;
   s->descriptorsDirty = true;
+}
+
+bool CommandList::AllocateConstants(uint64_t size, uint64_t visibleSize,
+                                    FrameConstantSlice* out) {
+  DeviceState* s = device_->state.get();
+  if (out == nullptr || !s->recording || device_->ring == nullptr) return false;
+  FrameConstantRing::Slice slice;
+  if (!device_->ring->Allocate(size, visibleSize, &slice)) return false;
+  *out = {slice.buffer, slice.offset, slice.mapped};
+  return true;
 }
 
 void CommandList::SetTextureTable(GpuDescriptorHandle handle) {

@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "render/DeviceState.h"
+#include "render/FrameConstantRing.h"
 #include "render/GpuModel.h"
+#include "render/ModelAssetCache.h"
+#include "render/ReleaseQueue.h"
 
 namespace {
 
@@ -62,7 +65,11 @@ bool CCommonDevice::ValidationEnabled() {
 #endif
 }
 
-CCommonDevice::CCommonDevice() : state(std::make_unique<DeviceState>()) {}
+CCommonDevice::CCommonDevice()
+    : state(std::make_unique<DeviceState>()),
+      releases(std::make_unique<ReleaseQueue>()),
+      ring(std::make_unique<FrameConstantRing>(this)),
+      assets(std::make_unique<ModelAssetCache>()) {}
 
 bool CCommonDevice::CreateRootSignature() { return true; }
 bool CCommonDevice::LoadShaders() { return true; }
@@ -498,6 +505,9 @@ CCommonDevice::~CCommonDevice() {
   DeviceState* s = state.get();
   if (s->device != VK_NULL_HANDLE) {
     Check(s, vkDeviceWaitIdle(s->device), "vkDeviceWaitIdle");
+    // Every frame has finished: what waits for one goes now, and so does the ring.
+    releases->Drain();
+    ring.reset();
     for (VkPipeline pipeline : s->pipelines)
       if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(s->device, pipeline, nullptr);
     for (VkShaderModule module : s->shaders)
@@ -515,6 +525,7 @@ CCommonDevice::~CCommonDevice() {
     DestroyImageTarget(s, &s->sceneTarget);
     DestroyImageTarget(s, &s->depthBuffer);
     for (auto& back : s->backBuffers) DestroyImageTarget(s, &back);
+    releases->Drain();
     if (s->fence) vkDestroyFence(s->device, s->fence, nullptr);
     if (s->uploadFence) vkDestroyFence(s->device, s->uploadFence, nullptr);
     if (s->commandPool) vkDestroyCommandPool(s->device, s->commandPool, nullptr);
@@ -566,7 +577,7 @@ bool CCommonDevice::ReadSceneTarget(std::vector<uint8_t>* rgba) {
                          1, &toHost, 0, nullptr, 0, nullptr);
   });
   if (ok) rgba->assign(staging->mapped, staging->mapped + bytes);
-  ReleaseBuffer(staging);
+  FreeBufferNow(staging);  // the copy has finished
   return ok;
 }
 
@@ -588,19 +599,45 @@ GpuBuffer* CCommonDevice::CreateUploadBuffer(uint64_t size) {
   return buffer;
 }
 
-void CCommonDevice::ReleaseBuffer(GpuBuffer* buffer) {
+void CCommonDevice::FreeBufferNow(GpuBuffer* buffer) {
   if (buffer == nullptr) return;
   state->pool.Free(static_cast<PoolAllocation*>(buffer->allocation));
   delete buffer;
 }
 
-void CCommonDevice::ReleaseTexture(GpuTexture* texture) {
+void CCommonDevice::DestroyTextureNow(GpuTexture* texture) {
   if (texture == nullptr) return;
   DeviceState* s = state.get();
   if (texture->view) vkDestroyImageView(s->device, texture->view, nullptr);
   if (texture->image) vkDestroyImage(s->device, texture->image, nullptr);
   s->pool.Free(texture->allocation);
   delete texture;
+}
+
+void CCommonDevice::ReleaseBuffer(GpuBuffer* buffer) {
+  if (buffer == nullptr) return;
+  releases->Release([this, buffer] { FreeBufferNow(buffer); });
+}
+
+void CCommonDevice::ReleaseTexture(GpuTexture* texture, int64_t slot) {
+  if (texture == nullptr && slot == kNoSlot) return;
+  // The slot waits with the texture: a frame still being recorded may look it up.
+  releases->Release([this, texture, slot] {
+    if (slot != kNoSlot) slots.FreeSlot(slot);
+    DestroyTextureNow(texture);
+  });
+}
+
+size_t CCommonDevice::PendingReleases() const { return releases->Pending(); }
+uint64_t CCommonDevice::ConstantRingBytes() const { return ring ? ring->HeldBytes() : 0; }
+uint64_t CCommonDevice::ConstantRingUsedBytes() const { return ring ? ring->UsedBytes() : 0; }
+
+void CCommonDevice::FramesFinished() { releases->FramesCompleted(frameSerial); }
+
+void CCommonDevice::DrainReleases() {
+  WaitIdle();
+  FramesFinished();
+  releases->Drain();
 }
 
 int CCommonDevice::TextureGpuFormat(const GpuTexture* texture) {
@@ -664,6 +701,7 @@ bool CCommonDevice::BeginCommands() {
     s->submitted = false;
     s->composed = false;
     ++fenceValue;
+    FramesFinished();
   }
   // The read-back image follows the presentation size; it changes only between frames.
   int width = s->presentWidth.load();
@@ -673,8 +711,9 @@ bool CCommonDevice::BeginCommands() {
     height = renderHeight;
   }
   if (width != s->readbackWidth || height != s->readbackHeight) {
+    // The frame before has finished (waited for above).
     DestroyImageTarget(s, &s->readbackImage);
-    ReleaseBuffer(s->readbackBuffer);
+    FreeBufferNow(s->readbackBuffer);
     s->readbackBuffer = nullptr;
     s->readbackWidth = s->readbackHeight = 0;
     if (!CreateImageTarget(s, &s->readbackImage, VK_FORMAT_B8G8R8A8_UNORM, width, height,
@@ -692,6 +731,8 @@ bool CCommonDevice::BeginCommands() {
   begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
   if (!Check(s, vkBeginCommandBuffer(s->commandBuffer, &begin), "vkBeginCommandBuffer"))
     return false;
+  frameSerial = releases->FrameBegun();
+  ring->BeginFrame(frameSerial);
   s->recording = true;
   s->rendering = false;
   s->boundPipeline = -1;
@@ -807,12 +848,19 @@ bool CCommonDevice::SubmitCommands() {
     s->rendering = false;
   }
   s->recording = false;
-  if (!Check(s, vkEndCommandBuffer(s->commandBuffer), "vkEndCommandBuffer")) return false;
-  VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &s->commandBuffer;
-  std::lock_guard<std::mutex> lock(s->queueMutex);
-  if (!Check(s, vkQueueSubmit(s->queue, 1, &submit, s->fence), "vkQueueSubmit")) return false;
+  bool ok = Check(s, vkEndCommandBuffer(s->commandBuffer), "vkEndCommandBuffer");
+  if (ok) {
+    VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
+    submit.commandBufferCount = 1;
+    submit.pCommandBuffers = &s->commandBuffer;
+    std::lock_guard<std::mutex> lock(s->queueMutex);
+    ok = Check(s, vkQueueSubmit(s->queue, 1, &submit, s->fence), "vkQueueSubmit");
+  }
+  // A frame that never reached the GPU holds nothing back.
+  if (!ok) {
+    FramesFinished();
+    return false;
+  }
   s->submitted = true;
   return true;
 }
@@ -836,12 +884,14 @@ bool CCommonDevice::PresentAndWait() {
   DeviceState* s = state.get();
   if (!s->submitted) {
     s->overlayLineCount = 0;
+    if (!s->recording) FramesFinished();
     return false;
   }
   s->submitted = false;
   bool ok = Check(s, vkWaitForFences(s->device, 1, &s->fence, VK_TRUE, UINT64_MAX),
                   "vkWaitForFences");
   ok = Check(s, vkResetFences(s->device, 1, &s->fence), "vkResetFences") && ok;
+  if (ok) FramesFinished();
   ++fenceValue;
   backBufferIndex = (backBufferIndex + 1) % kBackBufferCount;
   if (ok && s->composed) {

@@ -1,54 +1,32 @@
-// Model upload and release: textures, the two per-draw constant buffers, one vertex buffer per
-// primitive list, resolved materials, the local bounding box, the bone hierarchy and the
-// animations. Every index taken from the record is checked against its array: a vertex whose
-// index lies outside keeps zeros for that input.
+// Model copies: a GpuModel made from a shared asset (its own bone hierarchy and animation copies
+// over the asset's meshes and textures), the stand-alone upload of a record, and the release.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
+#include "render/ModelAsset.h"
 
 namespace {
 
-static_assert(static_cast<int>(kTextureRgba32Float) == 0, "texture formats follow the decoder's");
-
-// One vertex of the model layout.
-struct ModelVertex {
-  float position[3];
-  float normal[3];
-  float color[4];
-  float texCoord[2];
-  BoneInfluence influences[kInfluencesPerVertex];
-};
-static_assert(sizeof(ModelVertex) == 112, "the model vertex layout is 112 bytes");
-
 constexpr Matrix16 kZeroMatrix16 = {};
-
-// Vertices equal byte for byte are stored once; lists that share few vertices stay plain.
-struct VertexBytesHash {
-  size_t operator()(const ModelVertex& v) const {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(&v), sizeof(ModelVertex)));
-  }
-};
-struct VertexBytesEqual {
-  bool operator()(const ModelVertex& a, const ModelVertex& b) const {
-    return std::memcmp(&a, &b, sizeof(ModelVertex)) == 0;
-  }
-};
-constexpr double kIndexedShareLimit = 0.9;  // index a list when unique / all is below this
 
 Matrix16 Transposed(const Matrix16& m) {
   Matrix16 t;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) t.m[c * 4 + r] = m.m[r * 4 + c];
   return t;
+}
+
+// A list the copy borrows from its asset (and must neither change nor free).
+bool Borrowed(const GpuModel* model, const GrowArray* list) {
+  const ModelAsset* asset = model->asset;
+  return asset != nullptr && list != nullptr &&
+         (list == asset->meshes || list == asset->textures || list == asset->textureSlots ||
+          list == asset->noRecords);
 }
 
 void InitCorners(GpuModel* model) {
@@ -59,38 +37,6 @@ void InitCorners(GpuModel* model) {
     for (int c = 0; c < 3; ++c) model->corners[i][c] = corners[i][c];
     model->corners[i][3] = 0.0f;
   }
-}
-
-// Lowers or raises the corners so that the box takes in (x, y, z).
-void ExtendCorners(GpuModel* model, const float p[3]) {
-  static constexpr bool kMinX[8] = {true, true, false, false, true, true, false, false};
-  static constexpr bool kMinY[8] = {true, false, false, true, true, false, false, true};
-  for (int i = 0; i < 8; ++i) {
-    float* c = model->corners[i];
-    c[0] = kMinX[i] ? std::fmin(c[0], p[0]) : std::fmax(c[0], p[0]);
-    c[1] = kMinY[i] ? std::fmin(c[1], p[1]) : std::fmax(c[1], p[1]);
-    c[2] = i < 4 ? std::fmin(c[2], p[2]) : std::fmax(c[2], p[2]);
-  }
-}
-
-// Tuple `index` of `array` as up to `want` floats; false (out untouched) when absent.
-bool TupleAt(const FloatArray* array, int64_t index, float* out, int want) {
-  if (array == nullptr || array->tuples == nullptr) return false;
-  const GrowArray* tuples = array->tuples;
-  const unsigned char* element = static_cast<const unsigned char*>(GrowArrayAt(tuples, index));
-  if (element == nullptr) return false;
-  int width = static_cast<int>(tuples->elementSize / 4);
-  if (width <= 0) return false;
-  float values[4] = {0, 0, 0, 0};
-  std::memcpy(values, element, static_cast<size_t>(std::min(width, 4)) * 4);
-  for (int i = 0; i < want; ++i) out[i] = values[i];
-  if (want == 4 && width == 3) out[3] = 1.0f;  // a colour without alpha is opaque
-  return true;
-}
-
-int64_t IndexAt(const PolygonData* polygons, int64_t at) {
-  const int32_t* value = GrowArrayGet<int32_t>(polygons->indices, at);
-  return value ? *value : -1;
 }
 
 GpuBone* NewBone(const ModelBone* source) {
@@ -170,29 +116,48 @@ void UploadBones(GpuModel* model, const ModelData* source) {
   }
 }
 
-// Creates the two per-draw constant buffers, one region per primitive list (material) and per
-// geometry (skin), bounded for damaged records.
-void CreateConstantBuffers(GpuModel* model, int64_t materialRegions, int64_t skinRegions) {
-  CCommonDevice* device = model->device;
-  model->materialRegionCount = std::clamp<int64_t>(materialRegions, 1, kMaxMaterialRegions);
-  model->materialBuffer = device->CreateUploadBuffer(
-      static_cast<uint64_t>(model->materialRegionCount * kMaterialRegionSize));
-  if (model->materialBuffer) {
-    model->materialMapped = model->materialBuffer->mapped;
-    std::memset(model->materialMapped, 0, model->materialBuffer->size);
-    model->materialSlot = device->AllocateSlot();
-    if (model->materialSlot != kNoSlot)
-      device->SlotTable()->WriteConstantBufferView(model->materialSlot, model->materialBuffer);
-  } else {
-    model->materialRegionCount = 0;
-  }
-  model->skinRegionCount = 0;
-  EnsureSkinRegions(model, std::clamp<int64_t>(skinRegions, 1, kMaxSkinRegions));
-}
-
 void ReleaseBone(GpuBone* bone) {
   GrowArrayDestroy(bone->children);
   delete bone;
+}
+
+// Points `list` at the asset's `shared` list, freeing the copy's own empty one.
+void Borrow(GrowArray** list, GrowArray* shared) {
+  GrowArrayDestroy(*list);
+  *list = shared;
+}
+
+// Frees the copy's bones: the palette, then the hierarchy below each root, every bone once.
+void ReleaseBones(GpuModel* model) {
+  std::unordered_set<GpuBone*> bones;
+  std::vector<GpuBone*> pending;
+  for (int64_t i = 0; i < GrowArrayCount(model->bones); ++i) pending.push_back(RecordAt<GpuBone>(model->bones, i));
+  for (int64_t i = 0; i < GrowArrayCount(model->rootBones); ++i)
+    pending.push_back(RecordAt<GpuBone>(model->rootBones, i));
+  while (!pending.empty()) {
+    GpuBone* bone = pending.back();
+    pending.pop_back();
+    if (bone == nullptr || !bones.insert(bone).second) continue;
+    for (int64_t i = 0; i < GrowArrayCount(bone->children); ++i)
+      pending.push_back(RecordAt<GpuBone>(bone->children, i));
+  }
+  for (GpuBone* bone : bones) ReleaseBone(bone);
+}
+
+void ReleaseAnimations(GpuModel* model) {
+  for (int64_t a = 0; a < GrowArrayCount(model->animations); ++a) {
+    GpuAnimation* animation = RecordAt<GpuAnimation>(model->animations, a);
+    if (animation == nullptr) continue;
+    for (int64_t ch = 0; ch < GrowArrayCount(animation->channels); ++ch) {
+      GpuAnimationChannel* channel = RecordAt<GpuAnimationChannel>(animation->channels, ch);
+      if (channel == nullptr) continue;
+      GrowArrayDestroy(channel->keyTimes);
+      GrowArrayDestroy(channel->poses);
+      delete channel;
+    }
+    GrowArrayDestroy(animation->channels);
+    delete animation;
+  }
 }
 
 }  // namespace
@@ -218,202 +183,51 @@ void InitGpuModel(GpuModel* model) {
   model->rootBones = GrowArrayCreate(8);
   model->bones = GrowArrayCreate(8);
   model->animations = GrowArrayCreate(8);
-  model->materialSlot = kNoSlot;
-  model->skinSlot = kNoSlot;
 }
 
-bool EnsureSkinRegions(GpuModel* model, int64_t count) {
-  if (model == nullptr || model->device == nullptr) return false;
-  count = std::min(count, kMaxSkinRegions);
-  if (count <= model->skinRegionCount) return true;
-  GpuBuffer* grown = model->device->CreateUploadBuffer(static_cast<uint64_t>(count * kSkinRegionSize));
-  if (grown == nullptr) return false;
-  // Palette entries no bone fills read as the identity.
-  for (int64_t r = 0; r < count; ++r) {
-    uint8_t* region = grown->mapped + r * kSkinRegionSize;
-    std::memset(region, 0, kSkinRegionSize);
-    for (int b = 0; b < kMaxSkinMatrices; ++b)
-      std::memcpy(region + kSkinPaletteOffset + b * 64, kIdentityMatrix16.m, 64);
+void InstantiateModel(GpuModel* model, ModelAsset* asset, bool animated) {
+  if (model == nullptr || asset == nullptr) return;
+  const ModelData* source = asset->data;
+  model->asset = asset;
+  model->device = asset->device;
+  model->slotTable = asset->slotTable;
+  model->animated = animated;
+  model->name.text = &source->modelId;
+  Borrow(&model->meshes, asset->meshes);
+  Borrow(&model->textures, asset->textures);
+  Borrow(&model->textureSlots, asset->textureSlots);
+  std::memcpy(model->corners, asset->corners, sizeof(model->corners));
+  std::memcpy(model->center, asset->center, sizeof(model->center));
+  model->radius = asset->radius;
+  model->materialRegionCount = asset->materialRegionCount;
+  model->skinRegionCount = asset->skinRegionCount;
+  // Copies of a model without bones or animations share the asset's empty list instead of
+  // holding empty lists of their own; BindAnimations gives a copy its own list when it adds one.
+  if (GrowArrayCount(source->boneArray) == 0 && GrowArrayCount(source->rootBones) == 0) {
+    Borrow(&model->bones, asset->noRecords);
+    Borrow(&model->rootBones, asset->noRecords);
+  } else {
+    UploadBones(model, source);
   }
-  if (model->skinBuffer) {
-    model->device->ReleaseBuffer(model->skinBuffer);
-    if (model->skinSlot != kNoSlot) model->device->FreeSlot(model->skinSlot);
-  }
-  model->skinBuffer = grown;
-  model->skinMapped = grown->mapped;
-  model->skinRegionCount = count;
-  model->skinSlot = model->device->AllocateSlot();
-  if (model->skinSlot != kNoSlot)
-    model->device->SlotTable()->WriteConstantBufferView(model->skinSlot, grown);
-  return true;
+  if (GrowArrayCount(source->animations) == 0)
+    Borrow(&model->animations, asset->noRecords);
+  else
+    BindAnimations(model, source);
 }
 
 bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source,
                  DescriptorSlotTable* slotTable, bool animated) {
   if (model == nullptr || source == nullptr || device == nullptr) return false;
-  model->slotTable = slotTable ? slotTable : device->SlotTable();
-  model->device = device;
-  model->animated = animated;
-
-  // Textures, in record order. An image that cannot be read keeps its place (a null entry that
-  // samples the fallback checker), so later materials still find their own textures.
-  for (int64_t i = 0; i < GrowArrayCount(source->textures); ++i) {
-    const ModelTexture* texture = RecordAt<ModelTexture>(source->textures, i);
-    if (texture == nullptr) continue;
-    std::u16string path(source->directory.View());
-    path.append(texture->name.View());
-    if (path.size() > 1024) path.resize(1024);
-    GpuTexture* resource = nullptr;
-    int64_t slot = kNoSlot;
-    LoadTexture(device, model->slotTable, path, &resource, &slot);
-    AppendRecord(model->textures, resource);
-    GrowArrayPush<int64_t>(model->textureSlots, slot);
-  }
-
-  int64_t primitiveLists = 0;
-  for (int64_t g = 0; g < GrowArrayCount(source->geometries); ++g) {
-    const ModelGeometry* geometry = RecordAt<ModelGeometry>(source->geometries, g);
-    if (geometry) primitiveLists += GrowArrayCount(geometry->polygons);
-  }
-  CreateConstantBuffers(model, primitiveLists, GrowArrayCount(source->geometries));
-  model->name = source->modelId;
-
-  std::vector<ModelVertex> vertices;
-  std::vector<ModelVertex> unique;
-  std::vector<uint32_t> indices;
-  std::unordered_map<ModelVertex, uint32_t, VertexBytesHash, VertexBytesEqual> firstUse;
-  for (int64_t g = 0; g < GrowArrayCount(source->geometries); ++g) {
-    const ModelGeometry* geometry = RecordAt<ModelGeometry>(source->geometries, g);
-    if (geometry == nullptr) continue;
-    auto* mesh = new GpuMesh{};
-    mesh->vertexBuffers = GrowArrayCreate(8);
-    mesh->vertexBufferViews = GrowArrayCreate(8);
-    mesh->materials = GrowArrayCreate(8);
-    mesh->vertexCounts = GrowArrayCreate(8);
-    mesh->indexBuffers = GrowArrayCreate(8);
-    mesh->bindShapeMatrix = Transposed(geometry->bindShapeMatrix);
-    for (int64_t p = 0; p < GrowArrayCount(geometry->polygons); ++p) {
-      const PolygonData* polygons = RecordAt<PolygonData>(geometry->polygons, p);
-      if (polygons == nullptr) continue;
-      const FloatArray* positions = FindFloatArray(geometry, polygons->vertexSourceId.View());
-      const FloatArray* normals = FindFloatArray(geometry, polygons->normalSourceId.View());
-      const FloatArray* colors = FindFloatArray(geometry, polygons->colorSourceId.View());
-      std::vector<const FloatArray*> texSets;
-      for (int64_t t = 0; t < GrowArrayCount(polygons->texSourceIds); ++t) {
-        const Text1024* id = GrowArrayGet<Text1024>(polygons->texSourceIds, t);
-        const FloatArray* set = id ? FindFloatArray(geometry, id->View()) : nullptr;
-        if (set) texSets.push_back(set);
-      }
-
-      auto* material = new GpuMaterial{};
-      material->textureSlot = -1;
-      const ModelMaterial* found = FindMaterial(source, polygons->materialId.View());
-      if (found) {
-        std::memcpy(material->diffuse, &found->diffuse, 16);
-        std::memcpy(material->ambient, &found->ambient, 16);
-        std::memcpy(material->emission, &found->emission, 16);
-        std::memcpy(material->specular, &found->specular, 16);
-        if (!found->textureName.Empty()) {
-          for (int64_t k = 0; k < GrowArrayCount(source->textures); ++k) {
-            const ModelTexture* texture = RecordAt<ModelTexture>(source->textures, k);
-            if (texture == nullptr || !(texture->id == found->textureName)) continue;
-            GpuTexture* resource = RecordAt<GpuTexture>(model->textures, k);
-            const int64_t* slot = GrowArrayGet<int64_t>(model->textureSlots, k);
-            material->texture = resource;
-            material->textureSlot = static_cast<int32_t>(
-                resource && slot && *slot != kNoSlot ? *slot : device->FallbackTextureSlot());
-            break;
-          }
-        }
-      }
-      AppendRecord(mesh->materials, material);
-
-      const int64_t stride = std::max<int64_t>(
-          1, 1 + std::max({polygons->vertexOffset, polygons->normalOffset, polygons->colorOffset,
-                           polygons->texOffset}));
-      const int64_t indexCount = GrowArrayCount(polygons->indices);
-      // A vertex buffer view holds a 32-bit size: bound the vertices of one list by it.
-      const int64_t vertexCount =
-          std::min<int64_t>(indexCount / stride, (int64_t{1} << 32) / sizeof(ModelVertex) - 1);
-      vertices.assign(static_cast<size_t>(vertexCount), ModelVertex{});
-      for (int64_t v = 0; v < vertexCount; ++v) {
-        ModelVertex& out = vertices[static_cast<size_t>(v)];
-        const int64_t base = v * stride;
-        if (positions) {
-          int64_t i = polygons->vertexOffset >= 0 ? IndexAt(polygons, base + polygons->vertexOffset) : -1;
-          if (TupleAt(positions, i, out.position, 3)) ExtendCorners(model, out.position);
-          if (geometry->weights && i >= 0 && i < geometry->weightsSize)
-            std::memcpy(out.influences, geometry->weights[i].slots, sizeof(out.influences));
-        }
-        if (normals && polygons->normalOffset >= 0)
-          TupleAt(normals, IndexAt(polygons, base + polygons->normalOffset), out.normal, 3);
-        if (colors && polygons->colorOffset >= 0)
-          TupleAt(colors, IndexAt(polygons, base + polygons->colorOffset), out.color, 4);
-        if (!texSets.empty() && polygons->texOffset >= 0) {
-          int64_t j = IndexAt(polygons, base + polygons->texOffset);
-          for (const FloatArray* set : texSets) {
-            float uv[2] = {0, 0};
-            if (TupleAt(set, j, uv, 2)) {
-              out.texCoord[0] += uv[0];
-              out.texCoord[1] += uv[1];
-            }
-          }
-        }
-      }
-      unique.clear();
-      indices.clear();
-      firstUse.clear();
-      for (const ModelVertex& vertex : vertices) {
-        auto [it, added] = firstUse.try_emplace(vertex, static_cast<uint32_t>(unique.size()));
-        if (added) unique.push_back(vertex);
-        indices.push_back(it->second);
-      }
-      const bool indexed =
-          vertexCount > 0 && static_cast<double>(unique.size()) < kIndexedShareLimit * vertexCount;
-      const std::vector<ModelVertex>& stored = indexed ? unique : vertices;
-      GpuBuffer* buffer = nullptr;
-      GpuBuffer* indexBuffer = nullptr;
-      if (vertexCount > 0) {
-        buffer = device->CreateUploadBuffer(stored.size() * sizeof(ModelVertex));
-        if (buffer) std::memcpy(buffer->mapped, stored.data(), stored.size() * sizeof(ModelVertex));
-        if (buffer && indexed) {
-          indexBuffer = device->CreateUploadBuffer(indices.size() * sizeof(uint32_t));
-          if (indexBuffer) {
-            std::memcpy(indexBuffer->mapped, indices.data(), indices.size() * sizeof(uint32_t));
-          } else {
-            device->ReleaseBuffer(buffer);
-            buffer = nullptr;
-          }
-        }
-      }
-      auto* view = new VertexBufferView{
-          buffer, buffer ? static_cast<uint32_t>(stored.size() * sizeof(ModelVertex)) : 0u,
-          static_cast<uint32_t>(sizeof(ModelVertex))};
-      AppendRecord(mesh->vertexBuffers, buffer);
-      AppendRecord(mesh->indexBuffers, indexBuffer);
-      AppendRecord(mesh->vertexBufferViews, view);
-      GrowArrayPush<int64_t>(mesh->vertexCounts, buffer ? vertexCount : 0);
-    }
-    AppendRecord(model->meshes, mesh);
-  }
-
-  const float(*c)[4] = model->corners;
-  model->center[0] = (c[0][0] + c[3][0]) / 2.0f;
-  model->center[1] = (c[0][1] + c[1][1]) / 2.0f;
-  model->center[2] = (c[0][2] + c[4][2]) / 2.0f;
-  model->center[3] = 0.0f;
-  double dx = static_cast<double>(model->center[0]) - c[0][0];
-  double dy = static_cast<double>(model->center[1]) - c[0][1];
-  double dz = static_cast<double>(model->center[2]) - c[0][2];
-  model->radius = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-
-  UploadBones(model, source);
-  BindAnimations(model, source);
+  ModelAsset* asset = BuildModelAsset(device, slotTable, source);
+  if (asset == nullptr) return false;
+  InstantiateModel(model, asset, animated);
   return true;
 }
 
 void BindAnimations(GpuModel* model, const ModelData* source) {
   if (model == nullptr || source == nullptr) return;
+  if (GrowArrayCount(source->animations) > 0 && Borrowed(model, model->animations))
+    model->animations = GrowArrayCreate(8);
   for (int64_t a = 0; a < GrowArrayCount(source->animations); ++a) {
     const ModelAnimation* animation = RecordAt<ModelAnimation>(source->animations, a);
     if (animation == nullptr) continue;
@@ -443,68 +257,11 @@ void BindAnimations(GpuModel* model, const ModelData* source) {
 
 void ReleaseGpuModel(GpuModel* model) {
   if (model == nullptr) return;
-  CCommonDevice* device = model->device;
-  if (device) {
-    device->ReleaseBuffer(model->materialBuffer);
-    device->ReleaseBuffer(model->skinBuffer);
-    if (model->materialSlot != kNoSlot) device->FreeSlot(model->materialSlot);
-    if (model->skinSlot != kNoSlot) device->FreeSlot(model->skinSlot);
-  }
-  for (int64_t m = 0; m < GrowArrayCount(model->meshes); ++m) {
-    GpuMesh* mesh = RecordAt<GpuMesh>(model->meshes, m);
-    if (mesh == nullptr) continue;
-    for (int64_t i = 0; i < GrowArrayCount(mesh->vertexBuffers); ++i)
-      if (device) device->ReleaseBuffer(RecordAt<GpuBuffer>(mesh->vertexBuffers, i));
-    for (int64_t i = 0; i < GrowArrayCount(mesh->indexBuffers); ++i)
-      if (device) device->ReleaseBuffer(RecordAt<GpuBuffer>(mesh->indexBuffers, i));
-    for (int64_t i = 0; i < GrowArrayCount(mesh->vertexBufferViews); ++i)
-      delete RecordAt<VertexBufferView>(mesh->vertexBufferViews, i);
-    for (int64_t i = 0; i < GrowArrayCount(mesh->materials); ++i)
-      delete RecordAt<GpuMaterial>(mesh->materials, i);
-    GrowArrayDestroy(mesh->vertexBuffers);
-    GrowArrayDestroy(mesh->vertexBufferViews);
-    GrowArrayDestroy(mesh->materials);
-    GrowArrayDestroy(mesh->vertexCounts);
-    GrowArrayDestroy(mesh->indexBuffers);
-    delete mesh;
-  }
-  for (int64_t i = 0; i < GrowArrayCount(model->textures); ++i) {
-    const int64_t* slot = GrowArrayGet<int64_t>(model->textureSlots, i);
-    if (device && slot && *slot != kNoSlot) device->FreeSlot(*slot);
-    if (device) device->ReleaseTexture(RecordAt<GpuTexture>(model->textures, i));
-  }
-  // Every bone exactly once: the palette, then the hierarchy below each root.
-  std::unordered_set<GpuBone*> bones;
-  std::vector<GpuBone*> pending;
-  for (int64_t i = 0; i < GrowArrayCount(model->bones); ++i) pending.push_back(RecordAt<GpuBone>(model->bones, i));
-  for (int64_t i = 0; i < GrowArrayCount(model->rootBones); ++i)
-    pending.push_back(RecordAt<GpuBone>(model->rootBones, i));
-  while (!pending.empty()) {
-    GpuBone* bone = pending.back();
-    pending.pop_back();
-    if (bone == nullptr || !bones.insert(bone).second) continue;
-    for (int64_t i = 0; i < GrowArrayCount(bone->children); ++i)
-      pending.push_back(RecordAt<GpuBone>(bone->children, i));
-  }
-  for (GpuBone* bone : bones) ReleaseBone(bone);
-  for (int64_t a = 0; a < GrowArrayCount(model->animations); ++a) {
-    GpuAnimation* animation = RecordAt<GpuAnimation>(model->animations, a);
-    if (animation == nullptr) continue;
-    for (int64_t ch = 0; ch < GrowArrayCount(animation->channels); ++ch) {
-      GpuAnimationChannel* channel = RecordAt<GpuAnimationChannel>(animation->channels, ch);
-      if (channel == nullptr) continue;
-      GrowArrayDestroy(channel->keyTimes);
-      GrowArrayDestroy(channel->poses);
-      delete channel;
-    }
-    GrowArrayDestroy(animation->channels);
-    delete animation;
-  }
-  GrowArrayDestroy(model->meshes);
-  GrowArrayDestroy(model->textures);
-  GrowArrayDestroy(model->textureSlots);
-  GrowArrayDestroy(model->rootBones);
-  GrowArrayDestroy(model->bones);
-  GrowArrayDestroy(model->animations);
+  if (!Borrowed(model, model->bones)) ReleaseBones(model);
+  if (!Borrowed(model, model->animations)) ReleaseAnimations(model);
+  for (GrowArray* list : {model->meshes, model->textures, model->textureSlots, model->rootBones,
+                          model->bones, model->animations})
+    if (!Borrowed(model, list)) GrowArrayDestroy(list);
+  ReleaseModelAsset(model->asset);
   std::memset(static_cast<void*>(model), 0, sizeof(GpuModel));
 }

@@ -1,30 +1,81 @@
-// The model loading pipeline shared by the preview, the cursor model and the placed models.
+// The model loading pipeline shared by the preview, the cursor model and the placed models. A
+// file read once on a device is kept as one shared asset; each load makes a new copy of it.
 #include "render/LoadModelFile.h"
 
 #include "model/TextModelReader.h"
 #include "model/collada/ImportCollada.h"
 #include "render/CommonDevice.h"
+#include "render/ModelAsset.h"
+#include "render/ModelAssetCache.h"
 
-bool LoadModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out) {
+namespace {
+
+// Runs the chosen reader on `data`; false when none ran or it could not read the file (the
+// record then stays empty or partial, as the reader leaves it).
+bool ReadRecord(ModelData* data, std::u16string_view path, ModelFileKind kind) {
+  if (kind == ModelFileKind::kTextModel) return ReadModelFile(data, path);
+  if (kind == ModelFileKind::kCollada) return ImportCollada(data, path);
+  return false;
+}
+
+// Reads the file with the chosen reader into a new record and builds its asset; `good` tells
+// whether the file (and every texture image) was read.
+ModelAsset* ReadAsset(std::u16string_view path, ModelFileKind kind, CCommonDevice* device,
+                      DescriptorSlotTable* slotTable, bool* good) {
+  ModelData* data = CreateModelData();
+  const bool read = ReadRecord(data, path, kind);
+  ModelAsset* asset = BuildModelAsset(device, slotTable, data);
+  ReleaseModelData(data);  // the asset holds the record from here on
+  *good = read && asset != nullptr && asset->texturesRead;
+  return asset;
+}
+
+bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
+          DescriptorSlotTable* slotTable, AnimatedChoice animated, bool share, LoadedModel* out) {
   if (out == nullptr) return false;
   *out = LoadedModel{};
   const ModelFileKind kind = ChooseModelReader(path, rule);
   if (rule == ReaderRule::kSuffix && kind == ModelFileKind::kNone) return false;
-  ModelData* data = CreateModelData();
-  if (kind == ModelFileKind::kTextModel) {
-    ReadModelFile(data, path);
-  } else if (kind == ModelFileKind::kCollada) {
-    ImportCollada(data, path);
-  }
-  bool animate = animated == AnimatedChoice::kAnimated ||
-                 (animated == AnimatedChoice::kFromBoneArray && GrowArrayCount(data->boneArray) > 0);
   auto* gpu = new GpuModel{};
   InitGpuModel(gpu);
-  UploadModel(gpu, device, data, slotTable, animate);
-  out->modelData = data;
-  out->gpuModel = gpu;
+  if (device == nullptr) {
+    // Nothing to upload to: the record alone, and an empty GPU model.
+    ModelData* data = CreateModelData();
+    ReadRecord(data, path, kind);
+    *out = {data, gpu};
+    return true;
+  }
+  DescriptorSlotTable* table = slotTable ? slotTable : device->SlotTable();
+  ModelAsset* asset = nullptr;
+  ModelAssetCache::Key key;
+  if (share && kind != ModelFileKind::kNone &&
+      ModelAssetCache::KeyOf(path, kind, table, &key)) {
+    asset = device->Assets()->Acquire(key, [&](bool* good) {
+      return ReadAsset(path, kind, device, table, good);
+    });
+  } else {
+    bool good = false;
+    asset = ReadAsset(path, kind, device, table, &good);
+  }
+  const ModelData* data = asset->data;
+  const bool animate =
+      animated == AnimatedChoice::kAnimated ||
+      (animated == AnimatedChoice::kFromBoneArray && GrowArrayCount(data->boneArray) > 0);
+  InstantiateModel(gpu, asset, animate);
+  *out = {AcquireModelData(data), gpu};
   return true;
+}
+
+}  // namespace
+
+bool LoadModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
+                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out) {
+  return Load(path, rule, device, slotTable, animated, true, out);
+}
+
+bool LoadOwnModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
+                      DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out) {
+  return Load(path, rule, device, slotTable, animated, false, out);
 }
 
 void ReleaseLoadedModel(LoadedModel* model) {

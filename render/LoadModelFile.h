@@ -1,5 +1,12 @@
 // The model loading pipeline: choose a reader by the path (the extension-token or the suffix
-// rule), read the file into a new ModelData, then upload it into a new GpuModel.
+// rule), read the file into a ModelData, then upload it into a GpuModel.
+//
+// A file is read and uploaded once per device: later loads of the same, unchanged file (same
+// resolved path, reader, size and modification time) make a new copy of the shared asset
+// (ModelAsset.h) without reading it again; a file edited on disk is read again. A file that
+// could not be read (or whose texture images could not) is never shared. Every copy behaves
+// exactly as a separately loaded model: its own GpuModel (transform, animation clock, pose) and
+// its own holder's reference to the record.
 #pragma once
 
 #include <string_view>
@@ -14,7 +21,9 @@ class DescriptorSlotTable;
 // How the upload's animated flag is chosen.
 enum class AnimatedChoice { kNotAnimated, kAnimated, kFromBoneArray };
 
-// A loaded model: the record and its GPU form, owned by the caller (ReleaseLoadedModel).
+// A loaded model: the record and its GPU form, owned by the caller (ReleaseLoadedModel, or
+// ReleaseModelData and ReleaseGpuModel). The record is shared by the copies of one file and must
+// not be changed; a caller that adds to it loads with LoadOwnModelFile.
 struct LoadedModel {
   ModelData* modelData = nullptr;
   GpuModel* gpuModel = nullptr;
@@ -27,5 +36,11 @@ struct LoadedModel {
 bool LoadModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
                    DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out);
 
-// Releases both parts of a pair (between frames) and clears it.
+// The same pipeline with a record and an asset of the caller's own, never shared: for a model
+// whose record the caller changes (the walking character reads its animation files into it).
+bool LoadOwnModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
+                      DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out);
+
+// Releases both parts of a pair and clears it; any thread, once the caller no longer draws it
+// (the GPU objects wait for the frames that may use them).
 void ReleaseLoadedModel(LoadedModel* model);

@@ -235,9 +235,9 @@ GpuTexture* CCommonDevice::CreateTexture(int format, int width, int height, cons
     });
     if (!ok) text = "texture upload failed: " + LastError();
   }
-  ReleaseBuffer(staging);
+  FreeBufferNow(staging);  // the upload has finished
   if (!ok) {
-    ReleaseTexture(texture);
+    DestroyTextureNow(texture);
     return fail(text);
   }
   return texture;

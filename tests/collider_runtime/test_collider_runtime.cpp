@@ -367,7 +367,6 @@ TEST_F(ColliderRuntimeDevice, EachBlockBufferHoldsItsOwnCornersAndDrawsItsPairs)
     const auto* buffer = static_cast<const ColliderVertexBuffer*>(second->vertexBuffer);
     EXPECT_EQ(std::memcmp(buffer->buffer->mapped, mesh->meshVertices + 3, 6 * 88), 0);
     EXPECT_EQ(c.Shape(1)->polygons->count, 0);
-    EXPECT_GE(model.skinRegionCount, 1);
 
     ASSERT_TRUE(RefreshCollider(&c.collider));
     uint32_t draws = 0;
