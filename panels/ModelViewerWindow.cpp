@@ -15,6 +15,7 @@
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 #include "render/LoadModelFile.h"
+#include "render/SceneFrame.h"
 
 namespace {
 
@@ -200,21 +201,12 @@ void CModelViewerWindow::UpdateFrame() {
 }
 
 void CModelViewerWindow::RenderFrame() {
-  if (!device->BeginCommands()) return;
-  RenderTargetHandle target{};
-  DepthTargetHandle depth{};
-  device->BeginScenePass(&target, &depth);
-  CommandList* commands = device->Commands();
-  commands->SetRenderTargets(target, depth);
-  commands->ClearRenderTarget(target, kPreviewClearColor);
-  if (currentGpuModel) {
-    commands->ClearDepth(depth, 1.0f);
+  const bool submitted = RecordSceneFrame(device.get(), kPreviewClearColor, [&](CommandList* commands) {
+    if (currentGpuModel == nullptr) return;
     commands->SetPipeline(PipelineRole::kModel);
     DrawModel(currentGpuModel, commands);
-    commands->ClearDepth(depth, 1.0f);
-  }
-  device->ComposeToBackBuffer();
-  device->SubmitCommands();
+  });
+  if (!submitted) return;
   device->PresentAndWait();
   showsModel_.store(currentGpuModel != nullptr, std::memory_order_release);
 }

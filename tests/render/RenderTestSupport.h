@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "model/ModelData.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
+#include "render/SceneFrame.h"
 
 namespace rendertest {
 
@@ -148,25 +150,25 @@ class RenderTest : public ::testing::Test {
     return model;
   }
 
-  // One frame: clear, draw `models` with `role`, compose, present.
-  void RenderFrame(const std::vector<GpuModel*>& models, PipelineRole role = PipelineRole::kModel,
+  // One frame seen by `camera`: clear, let `draw` record, compose, present.
+  void RenderScene(const std::function<void(CommandList*)>& draw,
                    const FrameCameraValues& camera = FrontCamera()) {
     device_->ComputeFrameConstants(camera);
     device_->ComputeShadowView(camera);
-    ASSERT_TRUE(device_->BeginCommands());
-    RenderTargetHandle target;
-    DepthTargetHandle depth;
-    device_->BeginScenePass(&target, &depth);
-    CommandList* commands = device_->Commands();
-    commands->SetRenderTargets(target, depth);
     const float background[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    commands->ClearRenderTarget(target, background);
-    commands->ClearDepth(depth, 1.0f);
-    commands->SetPipeline(role);
-    for (GpuModel* model : models) DrawModel(model, commands);
-    device_->ComposeToBackBuffer();
-    ASSERT_TRUE(device_->SubmitCommands());
+    ASSERT_TRUE(RecordSceneFrame(device_.get(), background, draw));
     ASSERT_TRUE(device_->PresentAndWait());
+  }
+
+  // One frame: clear, draw `models` with `role`, compose, present.
+  void RenderFrame(const std::vector<GpuModel*>& models, PipelineRole role = PipelineRole::kModel,
+                   const FrameCameraValues& camera = FrontCamera()) {
+    RenderScene(
+        [&](CommandList* commands) {
+          commands->SetPipeline(role);
+          for (GpuModel* model : models) DrawModel(model, commands);
+        },
+        camera);
   }
 
   Pixel At(int x, int y) const {

@@ -98,14 +98,6 @@ TEST_F(RenderTest, AdditiveAlphaRuleKeepsTheTargetAlphaAndIgnoresDepth) {
   FrameCameraValues camera = FrontCamera();
   camera.eye[1] = -5.0f;
   camera.eye[2] = 10.0f;
-  device_->ComputeFrameConstants(camera);
-  ASSERT_TRUE(device_->BeginCommands());
-  RenderTargetHandle target;
-  DepthTargetHandle depth;
-  device_->BeginScenePass(&target, &depth);
-  CommandList* commands = device_->Commands();
-  commands->SetPipeline(PipelineRole::kModel);
-  DrawModel(square, commands);
   GpuBuffer* quad = device_->CreateUploadBuffer(4 * 112);
   GpuBuffer* constants = device_->CreateUploadBuffer(256);
   std::memset(quad->mapped, 0, 4 * 112);
@@ -114,14 +106,17 @@ TEST_F(RenderTest, AdditiveAlphaRuleKeepsTheTargetAlphaAndIgnoresDepth) {
   // Cursor point (0, 0, -3) behind the square, white ring, zoom 3, blue disc of alpha 0.6.
   const float values[16] = {0, 0, -3, 0, 1, 1, 1, 0, 3, 0, 0, 0, 0, 0, 1, 0.6f};
   std::memcpy(constants->mapped, values, sizeof(values));
-  commands->SetPipeline(PipelineRole::kCursorOverlay);
-  commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
-  commands->SetVertexBuffer({quad, 4 * 112, 112});
-  commands->SetConstantBuffer(1, constants, 0, 256);
-  commands->Draw(4);
-  device_->ComposeToBackBuffer();
-  ASSERT_TRUE(device_->SubmitCommands());
-  ASSERT_TRUE(device_->PresentAndWait());
+  RenderScene(
+      [&](CommandList* commands) {
+        commands->SetPipeline(PipelineRole::kModel);
+        DrawModel(square, commands);
+        commands->SetPipeline(PipelineRole::kCursorOverlay);
+        commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
+        commands->SetVertexBuffer({quad, 4 * 112, 112});
+        commands->SetConstantBuffer(1, constants, 0, 256);
+        commands->Draw(4);
+      },
+      camera);
   std::vector<uint8_t> scene;
   ASSERT_TRUE(device_->ReadSceneTarget(&scene));
   const size_t centre = (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
@@ -160,18 +155,14 @@ TEST_F(RenderTest, GridOverlayWritesDepthThatLaterModelsTest) {
     FrameCameraValues camera = FrontCamera();
     camera.eye[1] = -5.0f;
     camera.eye[2] = 20.0f;
-    device_->ComputeFrameConstants(camera);
-    ASSERT_TRUE(device_->BeginCommands());
-    RenderTargetHandle target;
-    DepthTargetHandle depth;
-    device_->BeginScenePass(&target, &depth);
-    CommandList* commands = device_->Commands();
-    GridQuad grid = DrawGridQuad(device_.get(), commands, 500, {});
-    commands->SetPipeline(PipelineRole::kModel);
-    DrawModel(square, commands);
-    device_->ComposeToBackBuffer();
-    ASSERT_TRUE(device_->SubmitCommands());
-    ASSERT_TRUE(device_->PresentAndWait());
+    GridQuad grid{};
+    RenderScene(
+        [&](CommandList* commands) {
+          grid = DrawGridQuad(device_.get(), commands, 500, {});
+          commands->SetPipeline(PipelineRole::kModel);
+          DrawModel(square, commands);
+        },
+        camera);
     EXPECT_EQ(Reddish(Centre()), squareZ > 0) << Centre().r << " " << Centre().g << " " << Centre().b;
     device_->ReleaseBuffer(grid.quad);
     device_->ReleaseBuffer(grid.constants);
@@ -334,17 +325,13 @@ TEST_F(RenderTest, GridAndCursorOverlaysDrawOverTheScene) {
   FrameCameraValues camera = FrontCamera();
   camera.eye[1] = -60.0f;
   camera.eye[2] = 60.0f;
-  device_->ComputeFrameConstants(camera);
-  ASSERT_TRUE(device_->BeginCommands());
-  RenderTargetHandle target;
-  DepthTargetHandle depth;
-  device_->BeginScenePass(&target, &depth);
-  CommandList* commands = device_->Commands();
-  GridQuad grid = DrawGridQuad(device_.get(), commands, 5000,
-                               {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0.4f, 0.4f, 1, 0, 0, 0, 0});
-  device_->ComposeToBackBuffer();
-  ASSERT_TRUE(device_->SubmitCommands());
-  ASSERT_TRUE(device_->PresentAndWait());
+  GridQuad grid{};
+  RenderScene(
+      [&](CommandList* commands) {
+        grid = DrawGridQuad(device_.get(), commands, 5000,
+                            {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0.4f, 0.4f, 1, 0, 0, 0, 0});
+      },
+      camera);
   int changed = 0;
   for (int y = 0; y < presentedHeight_; ++y)
     for (int x = 0; x < presentedWidth_; ++x)

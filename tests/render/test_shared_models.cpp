@@ -87,20 +87,13 @@ TEST_F(SharedModelTest, CopiesOfOneFileShareTheAssetAndBothDrawInOneFrame) {
 
   // One copy drawn twice in one frame, moved between the draws: both places show, because each
   // draw takes constants of its own.
-  ASSERT_TRUE(device_->BeginCommands());
-  RenderTargetHandle target;
-  DepthTargetHandle depth;
-  device_->BeginScenePass(&target, &depth);
-  CommandList* commands = device_->Commands();
-  commands->ClearDepth(depth, 1.0f);
-  commands->SetPipeline(PipelineRole::kModel);
-  Place(left, -3.0f);
-  DrawModel(left, commands);
-  Place(left, 0.0f);
-  DrawModel(left, commands);
-  device_->ComposeToBackBuffer();
-  ASSERT_TRUE(device_->SubmitCommands());
-  ASSERT_TRUE(device_->PresentAndWait());
+  RenderScene([&](CommandList* commands) {
+    commands->SetPipeline(PipelineRole::kModel);
+    Place(left, -3.0f);
+    DrawModel(left, commands);
+    Place(left, 0.0f);
+    DrawModel(left, commands);
+  });
   EXPECT_TRUE(LeftShows());
   EXPECT_TRUE(CentreShows());
   EXPECT_FALSE(RightShows());
@@ -228,14 +221,11 @@ TEST_F(SharedModelTest, EachCopyPlaysOnItsOwnClock) {
 TEST_F(SharedModelTest, ReleaseFromAnotherThreadWaitsForTheFrameInFlight) {
   const int64_t slotsBefore = device_->SlotTable()->UsedCount();
   GpuModel* model = Load("crate.mdl", true);
-  ASSERT_TRUE(device_->BeginCommands());
-  RenderTargetHandle target;
-  DepthTargetHandle depth;
-  device_->BeginScenePass(&target, &depth);
-  device_->Commands()->SetPipeline(PipelineRole::kModel);
-  DrawModel(model, device_->Commands());
-  device_->ComposeToBackBuffer();
-  ASSERT_TRUE(device_->SubmitCommands());
+  const float background[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+  ASSERT_TRUE(RecordSceneFrame(device_.get(), background, [&](CommandList* commands) {
+    commands->SetPipeline(PipelineRole::kModel);
+    DrawModel(model, commands);
+  }));
   // The frame that drew it is on the GPU: the release waits for its fence.
   std::thread([&] { ReleaseLoadedModel(&loaded_.back()); }).join();
   EXPECT_GT(device_->PendingReleases(), 0u);
@@ -257,8 +247,6 @@ TEST_F(SharedModelTest, SecondThreadReleasesAndLoadsWhileFramesDrawTheCopies) {
                                              AnimatedChoice::kNotAnimated, &drawn.back());
     Place(drawn.back().gpuModel, static_cast<float>(i % 5) - 2.0f);
   }
-  device_->ComputeFrameConstants(FrontCamera());
-  device_->ComputeShadowView(FrontCamera());
   std::atomic<bool> finished{false};
   std::thread releaser([&] {
     for (int round = 0; round < 40; ++round) {
@@ -284,20 +272,11 @@ TEST_F(SharedModelTest, SecondThreadReleasesAndLoadsWhileFramesDrawTheCopies) {
   });
   int frames = 0;
   while (!finished || frames < 3) {
-    ASSERT_TRUE(device_->BeginCommands());
-    RenderTargetHandle target;
-    DepthTargetHandle depth;
-    device_->BeginScenePass(&target, &depth);
-    CommandList* commands = device_->Commands();
-    commands->ClearDepth(depth, 1.0f);
-    commands->SetPipeline(PipelineRole::kModel);
-    {
+    RenderScene([&](CommandList* commands) {
+      commands->SetPipeline(PipelineRole::kModel);
       std::lock_guard<std::mutex> lock(listMutex);
       for (LoadedModel& loaded : drawn) DrawModel(loaded.gpuModel, commands);
-    }
-    device_->ComposeToBackBuffer();
-    ASSERT_TRUE(device_->SubmitCommands());
-    ASSERT_TRUE(device_->PresentAndWait());
+    });
     ++frames;
   }
   releaser.join();
