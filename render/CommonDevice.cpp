@@ -735,8 +735,7 @@ bool CCommonDevice::BeginCommands() {
   ring->BeginFrame(frameSerial);
   s->recording = true;
   s->rendering = false;
-  s->boundPipeline = -1;
-  s->descriptorsDirty = true;
+  ForgetBindings(s);
   commandList.drawCount_ = 0;
   return true;
 }
@@ -762,8 +761,7 @@ void CCommonDevice::BeginScenePass(RenderTargetHandle* target, DepthTargetHandle
                  s->zeroConstants->size};
   s->bound[2] = s->bound[1];
   s->boundTexture = s->whiteTexture->view;
-  s->descriptorsDirty = true;
-  s->boundPipeline = -1;
+  ForgetBindings(s);
 }
 
 void CCommonDevice::ComposeToBackBuffer() {

@@ -162,7 +162,7 @@ void ReleaseAnimations(GpuModel* model) {
 
 }  // namespace
 
-void InitGpuModel(GpuModel* model) {
+void InitGpuModelFields(GpuModel* model) {
   if (model == nullptr) return;
   std::memset(static_cast<void*>(model), 0, sizeof(GpuModel));
   model->currentAnimation = 0;
@@ -177,6 +177,11 @@ void InitGpuModel(GpuModel* model) {
     model->position[i] = i == 3 ? 1.0f : 0.0f;
   }
   InitCorners(model);
+}
+
+void InitGpuModel(GpuModel* model) {
+  if (model == nullptr) return;
+  InitGpuModelFields(model);
   model->meshes = GrowArrayCreate(8);
   model->textures = GrowArrayCreate(8);
   model->textureSlots = GrowArrayCreate(8);
@@ -207,12 +212,16 @@ void InstantiateModel(GpuModel* model, ModelAsset* asset, bool animated) {
     Borrow(&model->bones, asset->noRecords);
     Borrow(&model->rootBones, asset->noRecords);
   } else {
+    if (model->bones == nullptr) model->bones = GrowArrayCreate(8);
+    if (model->rootBones == nullptr) model->rootBones = GrowArrayCreate(8);
     UploadBones(model, source);
   }
-  if (GrowArrayCount(source->animations) == 0)
+  if (GrowArrayCount(source->animations) == 0) {
     Borrow(&model->animations, asset->noRecords);
-  else
+  } else {
+    if (model->animations == nullptr) model->animations = GrowArrayCreate(8);
     BindAnimations(model, source);
+  }
 }
 
 bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source,

@@ -151,6 +151,9 @@ struct GpuModel {
 
 // Sets the initial values on a zero-filled record and creates the six empty lists.
 void InitGpuModel(GpuModel* model);
+// The initial values without the six lists (left null): for a record InstantiateModel makes a
+// copy of at once, which borrows most of them from the asset.
+void InitGpuModelFields(GpuModel* model);
 
 // Builds the GPU form of `source` (textures, vertex buffers, materials, bounds, bones,
 // animations) as a new asset of its own (not shared with other copies). False when `source` or
@@ -161,8 +164,9 @@ void InitGpuModel(GpuModel* model);
 bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source,
                  DescriptorSlotTable* slotTable, bool animated);
 
-// Makes an initialised, empty `model` a copy of `asset`, taking over one reference of it: the
-// asset's meshes and textures, the copy's own bones and animations from the asset's record.
+// Makes an initialised, empty `model` (InitGpuModel or InitGpuModelFields) a copy of `asset`,
+// taking over one reference of it: the asset's meshes and textures, the copy's own bones and
+// animations from the asset's record.
 void InstantiateModel(GpuModel* model, ModelAsset* asset, bool animated);
 
 // Appends the animations of `source` to the model's, with channels bound to the model's bones.

@@ -37,8 +37,8 @@ bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
   const ModelFileKind kind = ChooseModelReader(path, rule);
   if (rule == ReaderRule::kSuffix && kind == ModelFileKind::kNone) return false;
   auto* gpu = new GpuModel{};
-  InitGpuModel(gpu);
   if (device == nullptr) {
+    InitGpuModel(gpu);
     // Nothing to upload to: the record alone, and an empty GPU model.
     ModelData* data = CreateModelData();
     ReadRecord(data, path, kind);
@@ -57,10 +57,16 @@ bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
     bool good = false;
     asset = ReadAsset(path, kind, device, table, &good);
   }
+  if (asset == nullptr) {  // no memory for the records: an empty model, as for a missing file
+    InitGpuModel(gpu);
+    *out = {CreateModelData(), gpu};
+    return true;
+  }
   const ModelData* data = asset->data;
   const bool animate =
       animated == AnimatedChoice::kAnimated ||
       (animated == AnimatedChoice::kFromBoneArray && GrowArrayCount(data->boneArray) > 0);
+  InitGpuModelFields(gpu);  // the copy borrows its lists from the asset
   InstantiateModel(gpu, asset, animate);
   *out = {AcquireModelData(data), gpu};
   return true;

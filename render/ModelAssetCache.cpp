@@ -1,33 +1,14 @@
 // The device's model asset cache; see ModelAssetCache.h.
 #include "render/ModelAssetCache.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "model/ModelData.h"
-#include "platform/Paths.h"
 #include "render/ModelAsset.h"
 
 bool ModelAssetCache::KeyOf(std::u16string_view path, ModelFileKind kind,
                             const DescriptorSlotTable* slotTable, Key* key) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path native(NativePath(path));
-  const fs::path resolved = fs::weakly_canonical(fs::absolute(native, error), error);
-  if (error) return false;
-  const fs::file_status status = fs::status(resolved, error);
-  if (error || !fs::is_regular_file(status)) return false;
-  const uintmax_t size = fs::file_size(resolved, error);
-  if (error) return false;
-  const fs::file_time_type modified = fs::last_write_time(resolved, error);
-  if (error) return false;
-  key->path = resolved.u16string();
+  if (key == nullptr || !StampOfFile(path, &key->file)) return false;
   key->kind = static_cast<int>(kind);
   key->slotTable = slotTable;
-  key->size = size;
-  key->modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                      modified.time_since_epoch())
-                      .count();
   return true;
 }
 

@@ -1,7 +1,8 @@
 // ModelAssetCache: the model files a device has loaded, one asset per file. An entry is keyed by
-// the resolved path, the reader that read it, the slot table and the file's size and
-// modification time, so that a file edited on disk is read again (the copies made before keep
-// the old asset). Only files that were read completely (model and every texture image) are
+// the file itself (its device and inode: the same file whatever the spelling of its path), the
+// reader that read it, the slot table and the file's size and modification time, so that a file
+// edited on disk is read again (the copies made before keep the old asset). Finding a file
+// costs one stat call. Only files that were read completely (model and every texture image) are
 // listed; an entry whose record a holder has changed since (the walking character reads its
 // animation files into its record) is not handed out again. The cache holds no reference: an
 // asset leaves it with its last copy. Thread-safe; two threads asking for one file at once
@@ -14,10 +15,11 @@
 #include <functional>
 #include <map>
 #include <mutex>
-#include <string>
+#include <string_view>
 #include <tuple>
 
 #include "model/ModelFileKind.h"
+#include "platform/Paths.h"
 
 struct ModelAsset;
 struct ModelData;
@@ -25,16 +27,13 @@ class DescriptorSlotTable;
 
 class ModelAssetCache {
  public:
-  // What identifies one state of one file.
+  // What identifies one state of one file read by one reader for one slot table.
   struct Key {
-    std::u16string path;  // resolved, absolute
-    int kind;             // ModelFileKind
+    FileStamp file;
+    int kind;  // ModelFileKind
     const DescriptorSlotTable* slotTable;
-    uint64_t size;
-    int64_t modified;  // nanoseconds since the file clock's epoch
     bool operator<(const Key& other) const {
-      return std::tie(path, kind, slotTable, size, modified) <
-             std::tie(other.path, other.kind, other.slotTable, other.size, other.modified);
+      return std::tie(file, kind, slotTable) < std::tie(other.file, other.kind, other.slotTable);
     }
   };
   // Builds the asset of a file; `good` is set when the file and its textures were read.

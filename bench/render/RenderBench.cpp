@@ -21,6 +21,8 @@
 #include <cstring>
 #include <vector>
 
+#include <malloc.h>
+
 #include <filesystem>
 #include <string>
 #include <unistd.h>
@@ -45,6 +47,12 @@ double ResidentMegabytes() {
   if (std::fscanf(file, "%ld %ld", &pages, &resident) != 2) resident = 0;
   std::fclose(file);
   return resident * 4096.0 / (1024.0 * 1024.0);
+}
+
+// Bytes the process's heap has handed out and not taken back (glibc).
+double HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<double>(info.uordblks + info.hblkhd);
 }
 
 constexpr int kWidth = 1920;
@@ -137,7 +145,8 @@ struct FrameFigures {
   int frames = 0;
   double framesPerSecond = 0;
   double frameMs = 0;
-  double ourMs = 0;  // frame constants, updates, culling and recording, per frame
+  double ourMs = 0;     // frame constants, updates, culling and recording, per frame
+  double updateMs = 0;  // of which UpdateModel and the view test
   int drawn = 0;     // copies drawn in the last frame
   std::vector<uint8_t> picture;  // the last frame as presented
 };
@@ -155,11 +164,13 @@ FrameFigures RunFrames(CCommonDevice* device, std::vector<GpuModel*>& copies,
   });
   const float clear[4] = {0.8f, 0.8f, 0.8f, 1};
   double ourSeconds = 0;
+  double updateSeconds = 0;
   Clock::time_point start = Clock::now();
   for (int f = -1; f < frames; ++f) {
     if (f == 0) {
       start = Clock::now();
       ourSeconds = 0;
+      updateSeconds = 0;
     }
     const Clock::time_point ourStart = Clock::now();
     device->ComputeFrameConstants(camera);
@@ -168,14 +179,18 @@ FrameFigures RunFrames(CCommonDevice* device, std::vector<GpuModel*>& copies,
     int drawn = 0;
     RecordSceneFrame(device, clear, [&](CommandList* commands) {
       commands->SetPipeline(PipelineRole::kModel);
+      std::vector<GpuModel*> visible;
+      visible.reserve(copies.size());
+      const Clock::time_point updateStart = Clock::now();
       for (size_t i = 0; i < copies.size(); ++i) {
         GpuModel* copy = copies[i];
         place(copy, static_cast<int>(i), f);
         UpdateModel(copy);
-        if (cull && !ModelInView(*copy, frustum)) continue;
-        DrawModel(copy, commands);
-        ++drawn;
+        if (!cull || ModelInView(*copy, frustum)) visible.push_back(copy);
       }
+      updateSeconds += SecondsSince(updateStart);
+      for (GpuModel* copy : visible) DrawModel(copy, commands);
+      drawn = static_cast<int>(visible.size());
     });
     ourSeconds += SecondsSince(ourStart);
     device->PresentAndWait();
@@ -185,6 +200,7 @@ FrameFigures RunFrames(CCommonDevice* device, std::vector<GpuModel*>& copies,
   figures.framesPerSecond = frames / total;
   figures.frameMs = total / frames * 1000.0;
   figures.ourMs = ourSeconds / frames * 1000.0;
+  figures.updateMs = updateSeconds / frames * 1000.0;
   device->SetPresentHandler(nullptr);
   return figures;
 }
@@ -290,6 +306,7 @@ void RunGrid(CCommonDevice1* device, int frames) {
   load(&loaded[0]);
   const double firstSeconds = SecondsSince(start);
   const double residentOne = ResidentMegabytes();
+  const double heapOne = HeapBytesInUse();
   const uint64_t pooledOne = device->PooledBytes();
   for (int i = 1; i < kGridCopies; ++i) load(&loaded[static_cast<size_t>(i)]);
   const float spacing = std::max(1.0f, loaded[0].gpuModel->radius * 3.0f);
@@ -303,6 +320,7 @@ void RunGrid(CCommonDevice1* device, int frames) {
   }
   const double loadSeconds = SecondsSince(start);
   const double residentAll = ResidentMegabytes();
+  const double heapAll = HeapBytesInUse();
   const uint64_t pooledAll = device->PooledBytes();
   (void)pooledBefore;
 
@@ -324,12 +342,17 @@ void RunGrid(CCommonDevice1* device, int frames) {
     if (std::memcmp(&all.picture[i], &culled.picture[i], 3) != 0) ++differing;
 
   const double perCopyResident = (residentAll - residentOne) * 1024.0 * 1024.0 / (kGridCopies - 1);
+  const double perCopyHeap = (heapAll - heapOne) / (kGridCopies - 1);
   const double perCopyPool =
       static_cast<double>(pooledAll - pooledOne) / (kGridCopies - 1);
   std::printf("part 2: %d copies of %s (radius %.1f) on a %d x %d grid\n", kGridCopies,
               "model/village/barrel/barrel.mdl", loaded[0].gpuModel->radius, kGridSide, kGridSide);
-  std::printf("  resident memory per copy beyond the asset: %8.0f bytes (goal < 2048): %s\n",
-              perCopyResident, perCopyResident < 2048 ? "met" : "missed");
+  // Resident memory grows in pages and reuses what the first part freed; the heap's own count
+  // is exact.
+  std::printf("  memory per copy beyond the asset: heap %.0f bytes, resident %.0f bytes "
+              "(GpuModel record %zu bytes; goal < 2048): %s\n",
+              perCopyHeap, perCopyResident, sizeof(GpuModel),
+              std::max(perCopyHeap, perCopyResident) < 2048 ? "met" : "missed");
   std::printf("  device memory per copy: pooled %.0f bytes + per-draw constants %llu bytes "
               "(goal < 2048): %s\n",
               perCopyPool, static_cast<unsigned long long>(ringPerCopy),
@@ -338,12 +361,12 @@ void RunGrid(CCommonDevice1* device, int frames) {
               "%d copies %.2f ms; ratio %.2f\n",
               onceSeconds * 1e3, firstSeconds * 1e3, kGridCopies, transformSeconds * 1e3,
               kGridCopies, loadSeconds * 1e3, loadSeconds / (onceSeconds + transformSeconds));
-  std::printf("  %-22s %8s %10s %12s %14s %10s\n", "", "drawn", "frames/s", "frame ms",
-              "our CPU ms", "CPU share");
+  std::printf("  %-22s %8s %10s %12s %14s %12s %10s\n", "", "drawn", "frames/s", "frame ms",
+              "our CPU ms", "update ms", "CPU share");
   for (const auto& [name, figures] : {std::pair<const char*, const FrameFigures*>{"every copy", &all},
                                       {"copies in view", &culled}})
-    std::printf("  %-22s %8d %10.2f %12.2f %14.3f %9.2f%%\n", name, figures->drawn,
-                figures->framesPerSecond, figures->frameMs, figures->ourMs,
+    std::printf("  %-22s %8d %10.2f %12.2f %14.3f %12.3f %9.2f%%\n", name, figures->drawn,
+                figures->framesPerSecond, figures->frameMs, figures->ourMs, figures->updateMs,
                 100.0 * figures->ourMs / figures->frameMs);
   std::printf("  frames/s skipping / drawing all: %.2f; pixels that differ: %d (goal 0)\n",
               culled.framesPerSecond / all.framesPerSecond, differing);
