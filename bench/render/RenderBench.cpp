@@ -34,6 +34,7 @@
 #include "render/SceneFrame.h"
 #include "render/ViewCulling.h"
 #include "render/math/Matrix.h"
+#include "tests/support/ModelBuilder.h"
 #include "tools/make-demo-world/DemoWorld.h"
 #include "tools/make-demo-world/Models.h"
 
@@ -61,59 +62,34 @@ constexpr int kGrid = 50;  // 50 x 50 quads = 5,000 triangles
 
 // A textured, gently waved square of 5,000 triangles in the ground plane.
 ModelData* BuildModel() {
+  using namespace modelbuilder;
   ModelData* model = CreateModelData();
   model->modelId.Assign(u"bench");
-  const char* texture = MG_BENCH_TEXTURE;
-  std::u16string directory;
-  std::u16string file;
-  const char* slash = std::strrchr(texture, '/');
-  for (const char* p = texture; p <= slash; ++p) directory.push_back(static_cast<char16_t>(*p));
-  for (const char* p = slash + 1; *p; ++p) file.push_back(static_cast<char16_t>(*p));
-  model->directory.Assign(directory);
-  ModelTexture* t = CreateModelTexture();
-  t->id.Assign(u"tex");
-  t->name.Assign(file);
-  AppendRecord(model->textures, t);
-  ModelMaterial* m = CreateModelMaterial();
-  m->name.Assign(u"mat");
-  m->textureName.Assign(u"tex");
-  m->diffuse = {1, 1, 1, 1};
-  AppendRecord(model->materials, m);
+  const std::string texture = MG_BENCH_TEXTURE;
+  const size_t slash = texture.rfind('/');
+  model->directory.Assign(std::u16string(texture.begin(), texture.begin() + static_cast<long>(slash) + 1));
+  AddTexture(model, u"tex", std::u16string(texture.begin() + static_cast<long>(slash) + 1, texture.end()));
+  const float white[4] = {1, 1, 1, 1};
+  AddMaterial(model, u"mat", white, u"tex");
   ModelGeometry* g = CreateModelGeometry();
-  FloatArray* positions = CreateFloatArray();
-  positions->id.Assign(u"p");
-  positions->tuples = GrowArrayCreate(12);
-  FloatArray* normals = CreateFloatArray();
-  normals->id.Assign(u"n");
-  normals->tuples = GrowArrayCreate(12);
-  FloatArray* uvs = CreateFloatArray();
-  uvs->id.Assign(u"t");
-  uvs->tuples = GrowArrayCreate(8);
+  std::vector<float> positions, normals, uvs;
   for (int y = 0; y <= kGrid; ++y)
     for (int x = 0; x <= kGrid; ++x) {
-      float p[3] = {x / 10.0f - 2.5f, y / 10.0f - 2.5f, 0.2f * std::sin(x * 0.3f) * std::cos(y * 0.3f)};
-      float n[3] = {0, 0, 1};
-      float uv[2] = {x / 10.0f, y / 10.0f};
-      GrowArrayAppend(positions->tuples, p);
-      GrowArrayAppend(normals->tuples, n);
-      GrowArrayAppend(uvs->tuples, uv);
+      positions.insert(positions.end(), {x / 10.0f - 2.5f, y / 10.0f - 2.5f,
+                                         0.2f * std::sin(x * 0.3f) * std::cos(y * 0.3f)});
+      normals.insert(normals.end(), {0, 0, 1});
+      uvs.insert(uvs.end(), {x / 10.0f, y / 10.0f});
     }
-  AppendRecord(g->floatArrays, positions);
-  AppendRecord(g->floatArrays, normals);
-  AppendRecord(g->floatArrays, uvs);
-  PolygonData* polygons = CreatePolygonData();
-  polygons->materialId.Assign(u"mat");
-  polygons->vertexSourceId = positions->id;
-  polygons->normalSourceId = normals->id;
-  polygons->vertexOffset = polygons->normalOffset = polygons->texOffset = 0;
-  Text1024 uvId = uvs->id;
-  GrowArrayAppend(polygons->texSourceIds, &uvId);
+  AddFloatArray(g, u"p", 3, positions);
+  AddFloatArray(g, u"n", 3, normals);
+  AddFloatArray(g, u"t", 2, uvs);
+  std::vector<int32_t> indices;
   for (int y = 0; y < kGrid; ++y)
     for (int x = 0; x < kGrid; ++x) {
       int a = y * (kGrid + 1) + x, b = a + 1, c = a + kGrid + 1, d = c + 1;
-      for (int i : {a, b, d, a, d, c}) GrowArrayPush<int32_t>(polygons->indices, i);
+      indices.insert(indices.end(), {a, b, d, a, d, c});
     }
-  AppendRecord(g->polygons, polygons);
+  AddTriangles(g, u"mat", u"p", u"n", u"t", indices);
   AppendRecord(model->geometries, g);
   return model;
 }

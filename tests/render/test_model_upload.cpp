@@ -36,13 +36,7 @@ std::vector<Vertex> Vertices(const GpuModel* model, int64_t mesh, int64_t list, 
 
 FloatArray* AddArray(ModelGeometry* geometry, const char16_t* id, int width,
                      std::initializer_list<float> values) {
-  FloatArray* array = CreateFloatArray();
-  array->id.Assign(id);
-  array->tuples = GrowArrayCreate(width * 4);
-  std::vector<float> all(values);
-  for (size_t i = 0; i + width <= all.size(); i += width) GrowArrayAppend(array->tuples, &all[i]);
-  AppendRecord(geometry->floatArrays, array);
-  return array;
+  return modelbuilder::AddFloatArray(geometry, id, width, values);
 }
 
 PolygonData* AddList(ModelGeometry* geometry, int v, int n, int c, int t,

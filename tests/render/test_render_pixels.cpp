@@ -214,34 +214,19 @@ TEST_F(RenderTest, SamplerFiltersLinearlyWithoutAnisotropy) {
   // bright and dark bands; an anisotropic filter would average them into an even grey.
   ModelData* data = NewModelData();
   ModelGeometry* g = CreateModelGeometry();
-  FloatArray* positions = CreateFloatArray();
-  positions->id.Assign(u"pos");
-  positions->tuples = GrowArrayCreate(12);
-  FloatArray* uvs = CreateFloatArray();
-  uvs->id.Assign(u"uv");
-  uvs->tuples = GrowArrayCreate(8);
-  FloatArray* normals = CreateFloatArray();
-  normals->id.Assign(u"nrm");
-  normals->tuples = GrowArrayCreate(12);
+  std::vector<float> positions, uvs;
   const float corners[4][2] = {{-200, 0}, {200, 0}, {200, 400}, {-200, 400}};
   for (const auto& c : corners) {
-    const float p[3] = {c[0], c[1], 0};
-    const float t[2] = {c[0] / 4, c[1] / 4};
-    GrowArrayAppend(positions->tuples, p);
-    GrowArrayAppend(uvs->tuples, t);
+    positions.insert(positions.end(), {c[0], c[1], 0});
+    uvs.insert(uvs.end(), {c[0] / 4, c[1] / 4});
   }
-  const float up[3] = {0, 0, 1};
-  GrowArrayAppend(normals->tuples, up);
-  for (FloatArray* array : {positions, uvs, normals}) AppendRecord(g->floatArrays, array);
-  PolygonData* list = CreatePolygonData();
-  list->vertexSourceId = positions->id;
-  list->normalSourceId = normals->id;
-  list->vertexOffset = 0;
-  list->texOffset = 0;
+  modelbuilder::AddFloatArray(g, u"pos", 3, positions);
+  modelbuilder::AddFloatArray(g, u"uv", 2, uvs);
+  modelbuilder::AddFloatArray(g, u"nrm", 3, {0, 0, 1});
+  // The list interleaves (position and texture coordinate, normal) pairs: one normal for all.
+  PolygonData* list = modelbuilder::AddTriangles(g, u"", u"pos", u"nrm", u"uv",
+                                                 {0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0});
   list->normalOffset = 1;
-  GrowArrayAppend(list->texSourceIds, &uvs->id);
-  for (int32_t i : {0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0}) GrowArrayPush<int32_t>(list->indices, i);
-  AppendRecord(g->polygons, list);
   AppendRecord(data->geometries, g);
   GpuModel* model = Upload(data);
 
