@@ -126,6 +126,13 @@ inline void ForgetBindings(DeviceState* s) {
   s->descriptorsDirty = true;
 }
 
+// Creates an image of `format` and size with its memory and, for an image that is sampled or
+// rendered to, its view. False (with the device's last error) on failure.
+bool CreateImageTarget(DeviceState* s, ImageTarget* target, VkFormat format, int width,
+                       int height, VkImageUsageFlags usage, VkImageAspectFlags aspect);
+// Destroys what CreateImageTarget made (at once: no frame may still use it) and clears it.
+void DestroyImageTarget(DeviceState* s, ImageTarget* target);
+
 // Runs `record` in the upload command buffer, submits it and waits for it. Thread-safe.
 bool RunUploadCommands(DeviceState* s, const std::function<void(VkCommandBuffer)>& record);
 
