@@ -55,7 +55,6 @@ CModelViewerWindow::CModelViewerWindow() {
 CModelViewerWindow::~CModelViewerWindow() {
   RequestStop();
   Join();
-  if (device && device->Initialized()) device->WaitIdle();
   ReleasePair(&pendingModelData, &pendingGpuModel);
   ReleasePair(&currentModelData, &currentGpuModel);
 }
@@ -134,6 +133,8 @@ void CModelViewerWindow::RequestStop() { stopRequested.store(true, std::memory_o
 
 void CModelViewerWindow::Join() {
   if (renderThread.joinable()) renderThread.join();
+  // No frame runs any more: what waited for the last frames is released now.
+  if (device) device->DrainReleases();
 }
 
 Camera CModelViewerWindow::CameraSnapshot() const {
