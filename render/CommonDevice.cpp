@@ -120,8 +120,11 @@ bool CreateInstance(DeviceState* s) {
   if (validation) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(s->instance, "vkCreateDebugUtilsMessengerEXT"));
-    if (create == nullptr ||
-        !Check(s, create(s->instance, &messenger, nullptr, &s->messenger),
+    if (create == nullptr) {
+      SetLastError(s, "vkCreateDebugUtilsMessengerEXT missing");
+      return false;
+    }
+    if (!Check(s, create(s->instance, &messenger, nullptr, &s->messenger),
                "vkCreateDebugUtilsMessengerEXT"))
       return false;
   }

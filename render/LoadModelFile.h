@@ -1,8 +1,9 @@
 // The model loading pipeline: choose a reader by the path (the extension-token or the suffix
 // rule), read the file into a ModelData, then upload it into a GpuModel.
 //
-// A file is read and uploaded once per device: later loads of the same, unchanged file (same
-// resolved path, reader, size and modification time) make a new copy of the shared asset
+// A file is read and uploaded once per device: later loads of the same, unchanged file (the same
+// file under any spelling of its path, the same reader, size and modification time) make a new
+// copy of the shared asset
 // (ModelAsset.h) without reading it again; a file edited on disk is read again. A file that
 // could not be read (or whose texture images could not) is never shared. Every copy behaves
 // exactly as a separately loaded model: its own GpuModel (transform, animation clock, pose) and

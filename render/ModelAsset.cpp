@@ -348,8 +348,8 @@ void ReleaseModelAsset(ModelAsset* asset) {
   if (asset == nullptr) return;
   // A listed asset's count changes under the cache's lock, so that a look-up never revives one
   // whose last reference is going.
-  if (asset->cache != nullptr) {
-    asset->cache->Release(asset);
+  if (ModelAssetCache* cache = asset->cache.load(std::memory_order_acquire)) {
+    cache->Release(asset);
     return;
   }
   if (asset->references.fetch_sub(1, std::memory_order_acq_rel) == 1) DestroyModelAsset(asset);

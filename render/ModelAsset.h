@@ -35,7 +35,7 @@ struct ModelAsset {
   int32_t paletteReach;            // palette entries the vertices' weighted influences reach
   bool texturesRead;               // every texture image could be read
   std::atomic<int32_t> references;
-  ModelAssetCache* cache;          // the cache that lists the asset, or null
+  std::atomic<ModelAssetCache*> cache;  // the cache that lists the asset, or null
 };
 
 // Builds the shared part of `source` on `device` (textures, vertex and index buffers, materials,

@@ -34,7 +34,7 @@ ModelAsset* ModelAssetCache::Acquire(const Key& key, const Builder& build) {
       ModelAsset* listed = it->second.asset;
       if (Fingerprint(listed->data) != it->second.fingerprint) {
         // A holder changed the record: its copies keep it, new copies read the file again.
-        listed->cache = nullptr;
+        listed->cache.store(nullptr, std::memory_order_release);
         entries_.erase(it);
         break;
       }
@@ -48,7 +48,7 @@ ModelAsset* ModelAssetCache::Acquire(const Key& key, const Builder& build) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (asset != nullptr && good) {
     entries_[key] = Entry{asset, Fingerprint(asset->data)};
-    asset->cache = this;
+    asset->cache.store(this, std::memory_order_release);
   } else {
     entries_.erase(key);
   }
@@ -66,7 +66,7 @@ void ModelAssetCache::Release(ModelAsset* asset) {
         break;
       }
     }
-    asset->cache = nullptr;
+    asset->cache.store(nullptr, std::memory_order_release);
   }
   DestroyModelAsset(asset);
 }
