@@ -12,26 +12,31 @@ namespace {
 
 // Runs the chosen reader on `data`; false when none ran or it could not read the file (the
 // record then stays empty or partial, as the reader leaves it).
-bool ReadRecord(ModelData* data, std::u16string_view path, ModelFileKind kind) {
-  if (kind == ModelFileKind::kTextModel) return ReadModelFile(data, path);
-  if (kind == ModelFileKind::kCollada) return ImportCollada(data, path);
+bool ReadRecord(ModelData* data, std::u16string_view path, ModelFileKind kind,
+                WarningSink* warnings) {
+  if (kind == ModelFileKind::kTextModel) return ReadModelFile(data, path, warnings);
+  if (kind == ModelFileKind::kCollada) return ImportCollada(data, path, warnings);
   return false;
 }
 
-// Reads the file with the chosen reader into a new record and builds its asset; `good` tells
-// whether the file (and every texture image) was read.
+// Reads the file with the chosen reader into a new record and builds its asset, which keeps what
+// the reader reported for every later copy; `good` tells whether the file (and every texture
+// image) was read.
 ModelAsset* ReadAsset(std::u16string_view path, ModelFileKind kind, CCommonDevice* device,
                       DescriptorSlotTable* slotTable, bool* good) {
   ModelData* data = CreateModelData();
-  const bool read = ReadRecord(data, path, kind);
+  WarningSink reported;
+  const bool read = ReadRecord(data, path, kind, &reported);
   ModelAsset* asset = BuildModelAsset(device, slotTable, data);
   ReleaseModelData(data);  // the asset holds the record from here on
+  if (asset != nullptr) asset->readerWarnings = reported.Messages();
   *good = read && asset != nullptr && asset->texturesRead;
   return asset;
 }
 
 bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-          DescriptorSlotTable* slotTable, AnimatedChoice animated, bool share, LoadedModel* out) {
+          DescriptorSlotTable* slotTable, AnimatedChoice animated, bool share, LoadedModel* out,
+          WarningSink* warnings) {
   if (out == nullptr) return false;
   *out = LoadedModel{};
   const ModelFileKind kind = ChooseModelReader(path, rule);
@@ -41,7 +46,7 @@ bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
     InitGpuModel(gpu);
     // Nothing to upload to: the record alone, and an empty GPU model.
     ModelData* data = CreateModelData();
-    ReadRecord(data, path, kind);
+    ReadRecord(data, path, kind, warnings);
     *out = {data, gpu};
     return true;
   }
@@ -62,6 +67,7 @@ bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
     *out = {CreateModelData(), gpu};
     return true;
   }
+  for (const std::string& message : asset->readerWarnings) Warn(warnings, message);
   const ModelData* data = asset->data;
   const bool animate =
       animated == AnimatedChoice::kAnimated ||
@@ -75,13 +81,15 @@ bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
 }  // namespace
 
 bool LoadModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out) {
-  return Load(path, rule, device, slotTable, animated, true, out);
+                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out,
+                   WarningSink* warnings) {
+  return Load(path, rule, device, slotTable, animated, true, out, warnings);
 }
 
 bool LoadOwnModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-                      DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out) {
-  return Load(path, rule, device, slotTable, animated, false, out);
+                      DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out,
+                      WarningSink* warnings) {
+  return Load(path, rule, device, slotTable, animated, false, out, warnings);
 }
 
 void ReleaseLoadedModel(LoadedModel* model) {

@@ -14,6 +14,7 @@
 
 #include "model/ModelData.h"
 #include "model/ModelFileKind.h"
+#include "platform/Warnings.h"
 #include "render/GpuModel.h"
 
 class CCommonDevice;
@@ -34,13 +35,17 @@ struct LoadedModel {
 // ".dae" creates nothing and returns false. Otherwise returns true with a new pair in `out`; a
 // missing or unreadable file (or, under the extension-token rule, an unknown extension) gives
 // an empty model. kFromBoneArray animates exactly when the record's bone array is not empty.
+// What the reader skipped or could not read goes to `warnings` when given; a copy of a shared
+// asset reports what the reading of its file reported.
 bool LoadModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out);
+                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out,
+                   WarningSink* warnings = nullptr);
 
 // The same pipeline with a record and an asset of the caller's own, never shared: for a model
 // whose record the caller changes (the walking character reads its animation files into it).
 bool LoadOwnModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-                      DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out);
+                      DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out,
+                      WarningSink* warnings = nullptr);
 
 // Releases both parts of a pair and clears it; any thread, once the caller no longer draws it
 // (the GPU objects wait for the frames that may use them).

@@ -11,6 +11,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "model/GrowArray.h"
 #include "model/ModelData.h"
@@ -34,6 +36,7 @@ struct ModelAsset {
   int64_t skinRegionCount;         // per-draw skin regions: one per geometry
   int32_t paletteReach;            // palette entries the vertices' weighted influences reach
   bool texturesRead;               // every texture image could be read
+  std::vector<std::string> readerWarnings;  // what reading the file reported, for every copy
   std::atomic<int32_t> references;
   std::atomic<ModelAssetCache*> cache;  // the cache that lists the asset, or null
 };

@@ -48,7 +48,7 @@ class SharedModelTest : public RenderTest {
     LoadedModel* out = &loaded_.back();
     auto load = own ? LoadOwnModelFile : LoadModelFile;
     EXPECT_TRUE(load(Path(name), ReaderRule::kSuffix, device_.get(), device_->SlotTable(),
-                     AnimatedChoice::kNotAnimated, out));
+                     AnimatedChoice::kNotAnimated, out, nullptr));
     return out->gpuModel;
   }
 
@@ -141,6 +141,24 @@ TEST_F(SharedModelTest, EditedFileIsReadAgainAndOwnLoadsAreNotShared) {
   EXPECT_NE(own->asset, after->asset);
   EXPECT_EQ(own->name.View(), u"crate-edited");
   EXPECT_EQ(Load("crate.mdl")->asset, after->asset);
+}
+
+TEST_F(SharedModelTest, EveryCopyReportsWhatReadingItsFileReported) {
+  // A material block cut off by the end of the file: the reader drops it and says so.
+  std::ofstream(folder_ / "crate.mdl", std::ios::binary | std::ios::app)
+      << "\n[MATERIAL_BEGIN]\n[MATERIAL_NAME] cut\n";
+  WarningSink first;
+  WarningSink second;
+  for (WarningSink* sink : {&first, &second}) {
+    loaded_.emplace_back();
+    ASSERT_TRUE(LoadModelFile(Path("crate.mdl"), ReaderRule::kSuffix, device_.get(),
+                              device_->SlotTable(), AnimatedChoice::kNotAnimated, &loaded_.back(),
+                              sink));
+  }
+  EXPECT_EQ(loaded_[0].gpuModel->asset, loaded_[1].gpuModel->asset);
+  ASSERT_EQ(first.Messages().size(), 1u);
+  EXPECT_NE(first.Messages()[0].find("material block cut off"), std::string::npos);
+  EXPECT_EQ(second.Messages(), first.Messages());
 }
 
 TEST_F(SharedModelTest, FilesThatFailedAreNotKept) {
@@ -244,7 +262,7 @@ TEST_F(SharedModelTest, SecondThreadReleasesAndLoadsWhileFramesDrawTheCopies) {
     const bool own = i % 3 == 0;
     (own ? LoadOwnModelFile : LoadModelFile)(Path("crate.mdl"), ReaderRule::kSuffix,
                                              device_.get(), device_->SlotTable(),
-                                             AnimatedChoice::kNotAnimated, &drawn.back());
+                                             AnimatedChoice::kNotAnimated, &drawn.back(), nullptr);
     Place(drawn.back().gpuModel, static_cast<float>(i % 5) - 2.0f);
   }
   std::atomic<bool> finished{false};
@@ -264,7 +282,7 @@ TEST_F(SharedModelTest, SecondThreadReleasesAndLoadsWhileFramesDrawTheCopies) {
       LoadedModel fresh;
       (round % 2 == 0 ? LoadModelFile : LoadOwnModelFile)(
           Path("crate.mdl"), ReaderRule::kSuffix, device_.get(), device_->SlotTable(),
-          AnimatedChoice::kNotAnimated, &fresh);
+          AnimatedChoice::kNotAnimated, &fresh, nullptr);
       std::lock_guard<std::mutex> lock(listMutex);
       drawn.push_back(fresh);
     }
