@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include "app/FieldViewPane.h"
 #include "app/MainWindow.h"
 #include "app/StandInPanes.h"
 #include "controls/Controls.h"
@@ -101,7 +102,7 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
 
   // 10. The field view: its generator seeded with 1234, its window at the creation rectangle,
   // its camera's aspect ratio from the screen until the first layout pass.
-  FieldViewInterface* field = CreateFieldView();
+  FieldViewInterface* field = CreateFieldView(a, options.shaderDirectory);
   field->SeedRandom(kRandomStartSeed);
   a->fieldView = field;
   const LayoutRect fieldRect = InitialFieldViewRect(MetricsOf(*a));
