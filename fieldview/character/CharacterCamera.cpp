@@ -52,7 +52,7 @@ void CharacterCamera(const CharacterSurroundings& s, PlacedModel* c, CharacterWa
 
 void StandCharacterAtFocus(const CharacterSurroundings& s, PlacedModel* c) {
   if (c == nullptr) return;
-  const float* focus = s.focusPoint;
-  PlaceCharacterAt(c, focus[0], focus[1], focus[2]);
-  for (int i = 0; i < 4; ++i) s.characterLastPosition[i] = focus[i];
+  const Float4& focus = *s.focusPoint;
+  PlaceCharacterAt(c, focus.x, focus.y, focus.z);
+  *s.characterLastPosition = focus;
 }

@@ -34,8 +34,8 @@ void MoveAndCollide(const CharacterSurroundings& s, PlacedModel* c, float dx, fl
 }
 
 void ReturnToLastPosition(const CharacterSurroundings& s, PlacedModel* c) {
-  PlaceCharacterAt(c, s.characterLastPosition[0], s.characterLastPosition[1],
-                   s.characterLastPosition[2]);
+  PlaceCharacterAt(c, s.characterLastPosition->x, s.characterLastPosition->y,
+                   s.characterLastPosition->z);
 }
 
 // After a wall hit: back to where the move began, then a shorter move along the wall; if that
@@ -52,8 +52,7 @@ void SlideAlongWall(const CharacterSurroundings& s, PlacedModel* c) {
 void Walk(const CharacterSurroundings& s, PlacedModel* c, const CharacterPosition& p,
           float fieldHeight) {
   TurnCharacterTo(c, c->heading + kModelFacingOffset);
-  float* last = s.characterLastPosition;
-  last[0] = p.x, last[1] = p.y, last[2] = p.z;
+  *s.characterLastPosition = {p.x, p.y, p.z, 1};
   c->walkBlend = std::min(c->walkBlend + kWalkBlendStep, 1.0f);
   const Planar u = HeadingVector(c->heading);
   c->velocity[0] = u.x * c->walkBlend;
@@ -67,7 +66,7 @@ void Walk(const CharacterSurroundings& s, PlacedModel* c, const CharacterPositio
 
   const CharacterPosition now = CharacterPositionOf(c);
   PlaceCharacterAt(c, now.x, now.y, floor);
-  s.focusPoint[2] = floor;
+  s.focusPoint->z = floor;
 }
 
 }  // namespace

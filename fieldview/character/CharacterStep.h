@@ -9,6 +9,8 @@
 // puts the character on it again.
 #pragma once
 
+#include "render/math/Matrix.h"
+
 struct Camera;
 struct FieldModelLists;
 struct CharacterWalk;
@@ -19,8 +21,8 @@ struct PlacedModel;
 struct CharacterSurroundings {
   FieldModelLists* lists;        // the ground (field cells) and what it bumps into
   Camera* camera;                // its shadow light follows the character
-  float* focusPoint;             // four floats: the point the loaders follow
-  float* characterLastPosition;  // four floats: where the character stood before its move
+  Float4* focusPoint;             // the point the loaders follow
+  Float4* characterLastPosition;  // where the character stood before its move
 };
 
 // Degrees of one turn-around step, and the distance at which the turn snaps to its end.

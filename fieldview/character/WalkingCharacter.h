@@ -13,7 +13,7 @@
 
 struct FieldModelLists;
 
-inline constexpr std::u16string_view kCharacterName = u"SKELTON";
+inline constexpr char16_t kCharacterName[] = u"SKELTON";
 inline constexpr std::u16string_view kWalkAnimation = u"WALK";
 inline constexpr std::u16string_view kStandAnimation = u"STAND";
 inline constexpr float kWalkPlaybackSpeed = 10.0f;

@@ -44,7 +44,7 @@ class CharacterWorld {
 
   FieldModelLists* Lists() { return lists_; }
   CharacterSurroundings Surroundings() {
-    return {lists_, &camera, focusPoint, characterLastPosition};
+    return {lists_, &camera, &focusPoint, &characterLastPosition};
   }
 
   // The flat ground cell at height 10 over -500..500.
@@ -56,7 +56,7 @@ class CharacterWorld {
 
   // The character standing at (x, y, z) as the unchecked viewpoint leaves it.
   void StandAt(float x, float y, float z) {
-    focusPoint[0] = x, focusPoint[1] = y, focusPoint[2] = z;
+    focusPoint = {x, y, z, 0};
     StandCharacterAtFocus(Surroundings(), character);
     RefreshTransforms(lists_, nullptr);
   }
@@ -72,7 +72,7 @@ class CharacterWorld {
     CharacterKeys(character, &walk, state);
     CharacterStep(Surroundings(), character, &walk);
     const CharacterPosition p = CharacterPositionOf(character);
-    focusPoint[0] = p.x, focusPoint[1] = p.y, focusPoint[2] = p.z;
+    focusPoint = {p.x, p.y, p.z, 0};
     RefreshTransforms(lists_, nullptr);
     CharacterCamera(Surroundings(), character, &walk);
   }
@@ -84,8 +84,8 @@ class CharacterWorld {
   PlacedModel* character;
   CharacterWalk walk{};
   Camera camera;
-  float focusPoint[4] = {};
-  float characterLastPosition[4] = {};
+  Float4 focusPoint{};
+  Float4 characterLastPosition{};
 
  private:
   PlacedModel* Load(CursorList* list, const std::string& file, const char16_t* name) {

@@ -149,7 +149,7 @@ TEST(CharacterStep, AFloorOfAPlacedModelWinsOverTheGround) {
   world.Frames(25, kUp);
   ASSERT_GT(world.Position().x, 40);
   EXPECT_FLOAT_EQ(world.Position().z, 10);
-  EXPECT_FLOAT_EQ(world.focusPoint[2], 10);
+  EXPECT_FLOAT_EQ(world.focusPoint.z, 10);
 }
 
 TEST(CharacterStep, WithoutGroundTheCharacterKeepsItsHeightUntilGroundReturns) {
@@ -158,7 +158,7 @@ TEST(CharacterStep, WithoutGroundTheCharacterKeepsItsHeightUntilGroundReturns) {
   world.Frames(30, kUp);
   EXPECT_GT(world.Position().x, 5);
   EXPECT_FLOAT_EQ(world.Position().z, 7);
-  EXPECT_FLOAT_EQ(world.focusPoint[2], 7);
+  EXPECT_FLOAT_EQ(world.focusPoint.z, 7);
   EXPECT_FLOAT_EQ(world.camera.target[2], 7);
   world.AddGround();  // a cell loads under the character
   world.Frame(kUp);
@@ -185,8 +185,8 @@ TEST(CharacterStep, WithTheViewpointOffTheCharacterStandsAtTheFocusPoint) {
   EXPECT_FLOAT_EQ(p.x, 12);
   EXPECT_FLOAT_EQ(p.y, -4);
   EXPECT_FLOAT_EQ(p.z, 3);
-  EXPECT_FLOAT_EQ(world.characterLastPosition[0], 12);
-  EXPECT_FLOAT_EQ(world.characterLastPosition[2], 3);
+  EXPECT_FLOAT_EQ(world.characterLastPosition.x, 12);
+  EXPECT_FLOAT_EQ(world.characterLastPosition.z, 3);
 }
 
 }  // namespace
