@@ -25,5 +25,7 @@ Planar SlideDirection(Planar velocity, Planar wallNormal) {
   const Planar h = Normalize(velocity);
   Planar n = Normalize(wallNormal);
   if (n.x * h.x + n.y * h.y > 0.0f) n = {-n.x, -n.y};
-  return Normalize({n.x + h.x, n.y + h.y});
+  const Planar sum{n.x + h.x, n.y + h.y};
+  if (!(std::sqrt(sum.x * sum.x + sum.y * sum.y) >= kHeadOnTolerance)) return {0, 0};
+  return Normalize(sum);
 }

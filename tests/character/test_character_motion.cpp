@@ -106,17 +106,28 @@ TEST(CharacterCamera, LooksAtTheMeanOfTheLastTenHeights) {
 }
 
 TEST(CharacterStep, WalkingStraightIntoAWallLeavesTheCharacterWhereItWas) {
-  CharacterWorld world;
-  world.AddGround();
-  world.Place("wall.mdl");  // across x = 10
-  world.StandAt(0, -3, 10);
-  world.Frames(60, kUp);
-  const CharacterPosition stopped = world.Position();
-  EXPECT_LT(stopped.x, 10);
-  EXPECT_GT(stopped.x, 8);
-  world.Frames(20, kUp);
-  EXPECT_FLOAT_EQ(world.Position().x, stopped.x);
-  EXPECT_FLOAT_EQ(world.Position().y, -3);
+  // From the west at heading 0, and from the east at heading 180, whose direction has a
+  // rounding residue of 2.7e-6 along y.
+  struct Case {
+    float startX, heading;
+  } const cases[] = {{0, 0}, {20, 180}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.heading);
+    CharacterWorld world;
+    world.AddGround();
+    world.Place("wall.mdl");  // across x = 10
+    world.StandAt(c.startX, -3, 10);
+    world.character->heading = c.heading;
+    world.Frames(60, kUp);
+    const CharacterPosition stopped = world.Position();
+    EXPECT_GT(std::fabs(stopped.x - 10), 0);
+    EXPECT_LT(std::fabs(stopped.x - 10), 2);
+    EXPECT_EQ(stopped.x < 10, c.startX < 10);
+    world.Frames(20, kUp);
+    EXPECT_FLOAT_EQ(world.Position().x, stopped.x);
+    EXPECT_FLOAT_EQ(world.Position().y, stopped.y);
+    EXPECT_NEAR(stopped.y, -3, 1e-3f);
+  }
 }
 
 TEST(CharacterStep, WalkingIntoAnObliqueWallSlidesAlongIt) {
