@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
-#include <cstdlib>
-#include <cstring>
 
 #include "app/context/AppContext.h"
 #include "controls/Controls.h"
@@ -19,12 +17,6 @@ constexpr double kDefaultRefreshRate = 60.0;
 const QColor kSceneColor(204, 204, 204);  // the scene's clear colour, until the first frame
 
 bool Checked(const CCheckBox* box) { return box != nullptr && box->Checked(); }
-
-// MG_FULL_RENDER_SIZE=1 renders the described 1920 x 1080 even on a CPU device.
-bool FullRenderSizeForced() {
-  const char* value = std::getenv("MG_FULL_RENDER_SIZE");
-  return value != nullptr && std::strcmp(value, "1") == 0;
-}
 
 // The message's key-state word: the buttons held and the Shift and Control keys.
 uint32_t KeyState(const QMouseEvent* event) {
@@ -69,7 +61,6 @@ bool FieldViewPane::Create(QWidget* parent, int32_t x, int32_t y, int32_t width,
       screen && screen->refreshRate() > 1.0 ? screen->refreshRate() : kDefaultRefreshRate;
   options.framePeriodSeconds = 1.0 / refresh;
   options.devicePixelRatio = devicePixelRatioF();
-  options.fullRenderSize = FullRenderSizeForced();
   view_ = std::make_unique<CVerolanthMainField>(std::move(options));
   return view_->Create(this, x, y, width, height);
 }

@@ -1,5 +1,7 @@
 // The field view's Update, one function per step, run on the frame thread with the state lock
 // and the list lock held.
+#include <cstring>
+
 #include "fieldview/character/CharacterCamera.h"
 #include "fieldview/character/CharacterStep.h"
 #include "fieldview/character/WalkingCharacter.h"
@@ -13,6 +15,7 @@ bool CVerolanthMainField::Update() {
   FollowFocusPoint();
   AdvanceModels();
   WriteFrameConstants();
+  renderNeeded_ = PictureChanged();
   return true;
 }
 
@@ -57,9 +60,31 @@ CharacterSurroundings CVerolanthMainField::WalkerSurroundings() {
 void CVerolanthMainField::WriteFrameConstants() {
   device_->ComputeFrameConstants(state_.camera);
   device_->ComputeShadowView(state_.camera);
+  draw_.viewProjection =
+      Multiply(RenderViewMatrix(&state_.camera), ProjectionMatrix(&state_.camera));
+  draw_.culling = options_.cullOutsideView();
   draw_.cursorPoint = state_.cursorPoint;
   draw_.zoom = state_.camera.zoom;
   draw_.grid = options_.gridShown();
   draw_.colliders = options_.collidersShown();
   draw_.selectedRow = options_.selectedRow();
+}
+
+// Whether this frame's picture can differ from the last rendered one: the camera's constants,
+// the overlays' values, the pane's size, the drawn models or a playing animation.
+bool CVerolanthMainField::PictureChanged() {
+  RenderedFrame now;
+  now.valid = true;
+  now.scene = ComputeSceneSignature(lists_, draw_.skeletonView);
+  now.constants = device_->CurrentFrameConstants();
+  now.draw = draw_;
+  now.clientWidth = state_.clientWidth;
+  now.clientHeight = state_.clientHeight;
+  const RenderedFrame& last = lastRendered_;
+  const bool same = last.valid && !now.scene.animated && now.scene.models == last.scene.models &&
+                    std::memcmp(&now.constants, &last.constants, sizeof(FrameConstants)) == 0 &&
+                    now.draw == last.draw && now.clientWidth == last.clientWidth &&
+                    now.clientHeight == last.clientHeight;
+  lastRendered_ = now;
+  return options_.redrawUnchanged || !same;
 }

@@ -30,6 +30,7 @@
 #include "fieldview/grid/TerrainLoader.h"
 #include "fieldview/view/DispWindow.h"
 #include "fieldview/view/FieldViewState.h"
+#include "fieldview/view/SceneSignature.h"
 
 class CCommonDevice1;
 struct CursorList;
@@ -50,10 +51,14 @@ struct FieldViewOptions {
   double framePeriodSeconds = 1.0 / 60.0;
   // Device pixels per window pixel: a CPU device renders at the pane's size in device pixels.
   double devicePixelRatio = 1.0;
-  // Render at 1920 x 1080 even on a CPU device.
+  // Render at 1920 x 1080 even on a CPU device (MG_FULL_RENDER_SIZE=1 does the same).
   bool fullRenderSize = false;
   // Milliseconds between loader passes.
   int loaderPeriodMs = 1000;
+  // Renders every frame even when nothing in the picture changed (benchmarks).
+  bool redrawUnchanged = false;
+  // Leaves out field models wholly outside the view (the same picture; off for comparisons).
+  std::function<bool()> cullOutsideView = [] { return true; };
 };
 
 // The render size on a GPU, and the one a CPU device uses when forced.
@@ -100,7 +105,10 @@ class CVerolanthMainField : public CDispWindow {
   void ClearKeys();
 
   double FramesPerSecond() const { return framesPerSecond_.load(std::memory_order_acquire); }
+  // Frames of the frame loop, and those of them that were rendered (a frame whose picture
+  // would not change presents nothing new).
   int64_t FramesDrawn() const { return framesDrawn_.load(std::memory_order_acquire); }
+  int64_t FramesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
   bool DeviceReady() const;
   std::string DeviceDescription() const;
   int32_t RenderWidth() const { return renderWidth_; }
@@ -139,6 +147,7 @@ class CVerolanthMainField : public CDispWindow {
   // What the walking character reads and writes of the view.
   CharacterSurroundings WalkerSurroundings();
   void WriteFrameConstants();
+  bool PictureChanged();
 
   // DrawScene, step by step; the list lock is held.
   void DrawModelList(CursorList* list, CommandList* commands);
@@ -164,19 +173,39 @@ class CVerolanthMainField : public CDispWindow {
 
   // Written by Update for DrawScene (frame thread only).
   struct DrawValues {
+    Matrix4 viewProjection;  // of the frame constants: models wholly outside are skipped
+    bool culling;
     Float4 cursorPoint;
     float zoom;
     bool grid;
     bool skeletonView;
     bool colliders;
     int32_t selectedRow;
+
+    bool operator==(const DrawValues& o) const {
+      return cursorPoint.x == o.cursorPoint.x && cursorPoint.y == o.cursorPoint.y &&
+             cursorPoint.z == o.cursorPoint.z && zoom == o.zoom && grid == o.grid &&
+             skeletonView == o.skeletonView && colliders == o.colliders &&
+             selectedRow == o.selectedRow;
+    }
   } draw_{};
+
+  // What the last rendered frame showed; a frame with the same values would show the same.
+  struct RenderedFrame {
+    bool valid = false;
+    SceneSignature scene;
+    FrameConstants constants{};
+    DrawValues draw{};
+    int32_t clientWidth = 0, clientHeight = 0;
+  } lastRendered_;
+  bool renderNeeded_ = true;
 
   int32_t animationStep_ = 1;
   int32_t renderWidth_ = kFieldRenderWidth;
   int32_t renderHeight_ = kFieldRenderHeight;
   std::atomic<double> framesPerSecond_{0.0};
   std::atomic<int64_t> framesDrawn_{0};
+  std::atomic<int64_t> framesRendered_{0};
   FrameRateMeter frameRate_;
 
   GpuBuffer* gridQuad_ = nullptr;
@@ -193,5 +222,4 @@ class CVerolanthMainField : public CDispWindow {
   std::condition_variable timerWake_;
   std::thread terrainThread_;
   std::atomic<bool> terrainThreadRunning_{false};
-  bool joined_ = false;
 };
