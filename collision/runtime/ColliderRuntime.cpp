@@ -216,6 +216,16 @@ bool BindCollider(Collider* collider, CCommonDevice* device, GpuModel* gpuModel)
   return true;
 }
 
+void RememberColliderState(Collider* collider) {
+  if (collider == nullptr) return;
+  for (int64_t i = 0; i < GrowArrayCount(collider->shapes); ++i) {
+    CollisionShape* shape = RecordAt<CollisionShape>(collider->shapes, i);
+    if (shape == nullptr) continue;
+    std::memcpy(shape->previousSkinnedControlPoints, shape->skinnedControlPoints,
+                sizeof(shape->previousSkinnedControlPoints));
+  }
+}
+
 bool RefreshCollider(Collider* collider) {
   if (collider == nullptr) return false;
   const GpuModel* model = collider->gpuModel;
