@@ -157,8 +157,29 @@ bool PlacementEditor::PlaceCursorModel(const PlacementChoice& choice) {
   return true;
 }
 
+void PlacementEditor::FinishExport(const std::vector<std::u16string>& exported) {
+  EditingState& s = *state_;
+  for (const std::u16string& name : exported) {
+    RemovePlacementRecordByName(records_, name);
+    pendingReleases_.push_back(name);
+    if (s.selectedName.Equals(name)) {
+      s.selectedName.Clear();
+      s.justPlaced = false;
+      if (s.editMode == MODE_ADJUST || IsAdjustSubMode(s.editMode)) s.editMode = MODE_VIEW;
+    }
+  }
+  // The picked row follows its record, or is cleared when that one was exported.
+  const int32_t row = FindPlacementRecord(records_, s.selectedName.View());
+  s.selectedRow = row > 0 ? row : (records_->count > 0 ? -1 : 0);
+  targets_->RequestPlacementReload();
+  targets_->RepaintList();
+  targets_->RepaintMainWindow();
+}
+
 void PlacementEditor::ApplyPendingRemoval() {
   EditingState& s = *state_;
+  for (const std::u16string& name : pendingReleases_) targets_->RemovePlacedModel(name);
+  pendingReleases_.clear();
   if (s.pendingRemoval == REMOVE_LAST_PLACED) {
     RemovePlacementRecordByName(records_, s.selectedName.View());
     targets_->RemovePlacedModel(s.selectedName.View());
@@ -225,10 +246,10 @@ bool PlacementEditor::SelectRow(int32_t n) {
   return true;
 }
 
-bool PlacementEditor::RequestRemoval() {
+bool PlacementEditor::RequestRemoval(int32_t row) {
   EditingState& s = *state_;
   if (s.pendingRemoval == REMOVE_LAST_PLACED || s.pendingRemoval == REMOVE_SELECTED) return false;
-  const PlacementRecord* record = s.selectedRow >= 1 ? PlacementRecordAt(records_, s.selectedRow) : nullptr;
+  const PlacementRecord* record = row >= 1 ? PlacementRecordAt(records_, row) : nullptr;
   if (record == nullptr) return false;
   s.removeName.Assign(record->name.View());
   s.pendingRemoval = REMOVE_SELECTED;

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "fieldview/editing/EditRules.h"
@@ -41,6 +43,8 @@ class EditTargets {
   // Asks for a repaint of the placement list and of the main window (never waits).
   virtual void RepaintList() = 0;
   virtual void RepaintMainWindow() = 0;
+  // Asks the frame thread to release every placement cell so that the files are read again.
+  virtual void RequestPlacementReload() = 0;
 };
 
 // The model definition chosen in the preview: the PATH of its first level (empty when it has
@@ -95,14 +99,23 @@ class PlacementEditor {
   bool SelectRow(int32_t n);
   // A click in the placement list clears justPlaced.
   void ClearJustPlaced() { state_->justPlaced = false; }
-  // The delete button: asks the frame thread to remove the picked row's model. False while a
-  // removal is pending or no row is picked.
-  bool RequestRemoval();
+  // The delete button: asks the frame thread to remove the model of list row `row` (the picked
+  // row). False while a removal is pending or the row names no record.
+  bool RequestRemoval(int32_t row);
   // The copy button: flips placeAsCopy; returns the new setting.
   int32_t TogglePlaceAsCopy();
 
+  // After an export: removes the records named in `exported` at once, has the frame thread
+  // release their placed models (in the next ApplyPendingRemoval) and asks for the placement
+  // cells to be read again. A selection of an exported model is cleared.
+  void FinishExport(const std::vector<std::u16string>& exported);
+  // Whether an export's models still wait for the frame thread.
+  bool ReleasesPending() const { return !pendingReleases_.empty(); }
+
   // Gives the selected placed model the placed transform, and the cursor model its own.
   void PushTransforms();
+
+  EditTargets* Targets() { return targets_; }
 
  private:
   void ClearListSelection();
@@ -112,4 +125,13 @@ class PlacementEditor {
   CursorList* records_;
   EditTargets* targets_;
   std::u16string gridRoot_;
+  std::vector<std::u16string> pendingReleases_;  // exported models for the frame thread
+};
+
+// What the placement list, the info pane and the list buttons reach the field view through.
+class PlacementSession {
+ public:
+  virtual ~PlacementSession() = default;
+  // Runs `work` on the calling thread with the view's editing lock (and list lock) held.
+  virtual void WithEditor(const std::function<void(PlacementEditor& editor)>& work) = 0;
 };

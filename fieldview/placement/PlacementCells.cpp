@@ -29,20 +29,16 @@ void ReleaseCell(PlacementCell* cell, const PlacementModelHooks* hooks) {
   delete cell;
 }
 
-// Takes the cells for which `release` holds out of the list under the lock, then releases them
-// outside it (a release gives back GPU objects and may take a while).
+// Removes the cells for which `release` holds from the list and releases them, in list order.
 template <typename Predicate>
 void ReleaseCellsWhere(PlacementCellStore* store, const PlacementModelHooks* hooks, Predicate release) {
-  std::vector<PlacementCell*> taken;
-  {
-    std::lock_guard<std::mutex> guard(store->lock);
-    for (int32_t i = store->cells->count; i >= 1; --i) {
-      if (release(*CellAt(store->cells, i))) {
-        taken.push_back(static_cast<PlacementCell*>(CursorListRemoveAt(store->cells, i)));
-      }
+  for (int32_t i = 1; i <= store->cells->count;) {
+    if (release(*CellAt(store->cells, i))) {
+      ReleaseCell(static_cast<PlacementCell*>(CursorListRemoveAt(store->cells, i)), hooks);
+    } else {
+      ++i;
     }
   }
-  for (auto it = taken.rbegin(); it != taken.rend(); ++it) ReleaseCell(*it, hooks);
 }
 
 bool StopRequested(const PlacementCellStore* store) {
@@ -51,17 +47,7 @@ bool StopRequested(const PlacementCellStore* store) {
 
 }  // namespace
 
-PlacementCellStore::~PlacementCellStore() {
-  // Only the records are freed here; the models belong to the hooks' owner.
-  for (int32_t i = 1; i <= cells->count; ++i) {
-    PlacementCell* cell = CellAt(cells, i);
-    if (cell->parseThread.joinable()) cell->parseThread.join();
-    CursorListDestroy(cell->models);
-    GrowArrayDestroy(cell->lines);
-    delete cell;
-  }
-  CursorListDestroy(cells);
-}
+CursorList* PlacementCellModels(void* cell) { return static_cast<PlacementCell*>(cell)->models; }
 
 std::vector<std::u16string> PlacementWindowPaths(float focusX, float focusY, int32_t radius,
                                                  std::u16string_view root) {
@@ -87,7 +73,7 @@ int PlacementLoaderTask(PlacementCellStore* store, float focusX, float focusY, i
   for (const std::u16string& path : PlacementWindowPaths(focusX, focusY, loadRadius, store->root)) {
     if (StopRequested(store)) break;
     {
-      std::lock_guard<std::mutex> guard(store->lock);
+      std::lock_guard<std::mutex> guard(*store->lock);
       if (IsLoaded(store->cells, path)) continue;
     }
     if (!FileExists(path)) continue;
@@ -101,7 +87,7 @@ int PlacementLoaderTask(PlacementCellStore* store, float focusX, float focusY, i
       continue;
     }
     cell->parseThread = std::thread(ParsePlacementCellTask, store, cell, hooks);
-    std::lock_guard<std::mutex> guard(store->lock);
+    std::lock_guard<std::mutex> guard(*store->lock);
     CursorListAppend(store->cells, cell);
     started.push_back(cell);
   }
@@ -120,7 +106,7 @@ int ParsePlacementCellTask(PlacementCellStore* store, PlacementCell* cell, const
     const PlacementLine line = ParsePlacementLine(PlacementStoredLine(cell->lines, i));
     void* model = hooks != nullptr && hooks->load ? hooks->load(line) : nullptr;
     if (model == nullptr) continue;
-    std::lock_guard<std::mutex> guard(store->lock);
+    std::lock_guard<std::mutex> guard(*store->lock);
     CursorListAppend(cell->models, model);
   }
   cell->ready.store(1, std::memory_order_release);
@@ -163,7 +149,6 @@ void RequestPlacementReload(PlacementCellStore* store) {
 }
 
 void ForEachReadyPlacementModel(PlacementCellStore* store, const std::function<void(void* model)>& visit) {
-  std::lock_guard<std::mutex> guard(store->lock);
   for (int32_t i = 1; i <= store->cells->count; ++i) {
     const PlacementCell* cell = CellAt(store->cells, i);
     if (cell->ready.load(std::memory_order_acquire) == 0) continue;
@@ -172,7 +157,6 @@ void ForEachReadyPlacementModel(PlacementCellStore* store, const std::function<v
 }
 
 void ForEachPlacementModel(PlacementCellStore* store, const std::function<void(void* model)>& visit) {
-  std::lock_guard<std::mutex> guard(store->lock);
   for (int32_t i = 1; i <= store->cells->count; ++i) {
     const PlacementCell* cell = CellAt(store->cells, i);
     for (int32_t k = 1; k <= cell->models->count; ++k) visit(CursorListAt(cell->models, k));

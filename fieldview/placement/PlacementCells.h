@@ -7,10 +7,11 @@
 // Threads and the handshake: the loader pass runs only while placementState is 0 and leaves 1
 // (unless an export asked for 2 meanwhile, which it keeps); the frame thread releases only while
 // placementBusy is clear and sets the state back to 0. Both flags are atomics (release on write,
-// acquire on read). `lock` guards the cell list and every cell's model list: the loader appends
-// cells and the parse threads append models under it, and the frame thread (drawing, clocks,
-// transforms, releases) and the walking character's collision walk them under it. A cell's
-// models may be read once its `ready` is set; models are loaded outside the lock.
+// acquire on read). `lock` (the field view's list lock) guards the cell list and every cell's
+// model list: the loader pass and the parse threads take it to append cells and models (models
+// are loaded outside it); the frame thread's functions below expect their caller to hold it, as
+// the frame thread does while it updates and draws, and so must the walking character's
+// collision. A cell's models are complete once its `ready` is set.
 //
 // Cost: a loader pass builds (2R + 1)^2 paths and tests each for a file; a release pass builds
 // the (2K + 1)^2 paths of the keeping window once and compares each loaded cell with them.
@@ -47,20 +48,19 @@ struct PlacementModelHooks {
   std::function<void(void* model)> release;
 };
 
-// The placement cells of the field view and their handshake.
+// The placement cells of the field view and their handshake. The list and its lock are the
+// field view's; the store only points at them.
 struct PlacementCellStore {
-  std::mutex lock;                          // guards `cells` and every cell's `models`
-  CursorList* cells = CursorListCreate();   // PlacementCell*
+  std::mutex* lock = nullptr;               // guards `cells` and every cell's `models`
+  CursorList* cells = nullptr;              // PlacementCell*
   std::atomic<uint8_t> placementBusy{0};    // a loader or release pass is working
   std::atomic<int32_t> placementState{0};   // 0 idle, 1 loaded (release far), 2 release all
   const std::atomic<bool>* stopRequested = nullptr;  // parse threads stop early when set
   std::u16string root{kPlacementGridFolder};         // the grid folder
-
-  PlacementCellStore() = default;
-  PlacementCellStore(const PlacementCellStore&) = delete;
-  PlacementCellStore& operator=(const PlacementCellStore&) = delete;
-  ~PlacementCellStore();  // releases nothing the hooks own: call ReleaseAllPlacementCells first
 };
+
+// The models of a cell (a PlacementCell*), for walks that see cells as untyped payloads.
+CursorList* PlacementCellModels(void* cell);
 
 // The paths of the level-0 files of the window of radius R around the focus cell (fi, fj): i
 // from fi - R + 1 to fi + R + 1, j from fj - R - 1 to fj + R - 1, i outer, both ascending.
@@ -74,16 +74,16 @@ int PlacementLoaderTask(PlacementCellStore* store, float focusX, float focusY, i
                         const PlacementModelHooks* hooks);
 
 // Turns every stored line of `cell` into a model, in order, appending the loaded ones under
-// `store->lock`, then sets the cell's `ready`. Returns 1.
+// the lock, then sets the cell's `ready`. Returns 1.
 int ParsePlacementCellTask(PlacementCellStore* store, PlacementCell* cell, const PlacementModelHooks* hooks);
 
-// Frame thread: releases every cell outside the keeping window of radius `keepRadius`.
+// Frame thread, lock held: releases every cell outside the keeping window of radius `keepRadius`.
 void ReleaseFarPlacementCells(PlacementCellStore* store, float focusX, float focusY, int32_t keepRadius,
                               const PlacementModelHooks* hooks);
-// Frame thread: releases every cell, leaving the list empty.
+// Frame thread, lock held (or no other thread left): releases every cell, leaving the list empty.
 void ReleaseAllPlacementCells(PlacementCellStore* store, const PlacementModelHooks* hooks);
 
-// The frame thread's hand-over of Update: when no pass is busy, releases the far cells after a
+// The frame thread's hand-over of Update, lock held: when no pass is busy, releases the far cells after a
 // loader pass (state 1) and everything after an export (state 2), each time back to state 0.
 void UpdatePlacementCells(PlacementCellStore* store, float focusX, float focusY, int32_t keepRadius,
                           const PlacementModelHooks* hooks);
@@ -91,7 +91,7 @@ void UpdatePlacementCells(PlacementCellStore* store, float focusX, float focusY,
 // Asks for every cell to be released and read again (the export's request, any thread).
 void RequestPlacementReload(PlacementCellStore* store);
 
-// Calls `visit` with every model of every ready cell, in list order, holding `store->lock`.
+// Calls `visit` with every model of every ready cell, in list order; the caller holds the lock.
 void ForEachReadyPlacementModel(PlacementCellStore* store, const std::function<void(void* model)>& visit);
 // The same over every model of every cell, ready or not (clocks and transforms).
 void ForEachPlacementModel(PlacementCellStore* store, const std::function<void(void* model)>& visit);

@@ -26,6 +26,8 @@ class PlacementCellsTest : public ::testing::Test {
     std::filesystem::remove_all(root_);
     std::filesystem::create_directories(root_ / "lod0");
     store_.root = U16(root_.string());
+    store_.lock = &lock_;
+    store_.cells = CursorListCreate();
     hooks_.load = [this](const PlacementLine& line) -> void* {
       if (onLoad_) onLoad_();
       if (line.modelPath.Empty()) return nullptr;  // the load fails: the line is skipped
@@ -39,18 +41,26 @@ class PlacementCellsTest : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseAllPlacementCells(&store_, &hooks_);
+    CursorListDestroy(store_.cells);
     std::filesystem::remove_all(root_);
+  }
+  // The frame thread's hand-over, with the list lock held as the frame thread holds it.
+  void Update(float x, float y) {
+    std::lock_guard<std::mutex> guard(lock_);
+    UpdatePlacementCells(&store_, x, y, 4, &hooks_);
   }
   void WriteCell(const std::string& name, const std::string& text) {
     std::ofstream(root_ / "lod0" / (name + ".gmf"), std::ios::binary) << text;
   }
   std::vector<const TestModel*> ReadyModels() {
     std::vector<const TestModel*> models;
+    std::lock_guard<std::mutex> guard(lock_);
     ForEachReadyPlacementModel(&store_, [&](void* m) { models.push_back(static_cast<TestModel*>(m)); });
     return models;
   }
 
   std::filesystem::path root_;
+  std::mutex lock_;
   PlacementCellStore store_;
   PlacementModelHooks hooks_;
   std::function<void()> onLoad_;
@@ -98,7 +108,7 @@ TEST_F(PlacementCellsTest, ALoaderPassReadsEveryFileOfTheWindowOnce) {
   PlacementLoaderTask(&store_, 0, 0, 3, &hooks_);
   EXPECT_EQ(loaded_.load(), 3);
   // The frame thread keeps the cells in range; the next pass loads no file twice.
-  UpdatePlacementCells(&store_, 0, 0, 4, &hooks_);
+  Update(0, 0);
   EXPECT_EQ(store_.placementState.load(), 0);
   EXPECT_EQ(store_.cells->count, 2);
   PlacementLoaderTask(&store_, 0, 0, 3, &hooks_);
@@ -110,10 +120,10 @@ TEST_F(PlacementCellsTest, FarCellsAreReleasedAndAReloadReadsAppendedLines) {
   WriteCell("p0p0", "p0p0_a_000|a|0|0|0|0|a.mdl|a.mdl|0|0|0|1|1|1|0|0|0\n");
   WriteCell("p5p0", "p5p0_b_000|b|0|0|0|0|b.mdl|b.mdl|0|0|0|1|1|1|0|0|0\n");
   PlacementLoaderTask(&store_, 0, 0, 3, &hooks_);
-  UpdatePlacementCells(&store_, 0, 0, 4, &hooks_);
+  Update(0, 0);
   PlacementLoaderTask(&store_, 200, 0, 3, &hooks_);  // the focus moved four cells along x
   EXPECT_EQ(store_.cells->count, 2);
-  UpdatePlacementCells(&store_, 400, 0, 4, &hooks_);  // p0p0 is outside the keeping window now
+  Update(400, 0);  // p0p0 is outside the keeping window now
   EXPECT_EQ(store_.cells->count, 1);
   EXPECT_EQ(released_.load(), 1);
 
@@ -121,7 +131,7 @@ TEST_F(PlacementCellsTest, FarCellsAreReleasedAndAReloadReadsAppendedLines) {
   std::ofstream(root_ / "lod0" / "p5p0.gmf", std::ios::app) << "p5p0_b_001|b|0|0|0|0|b.mdl|b.mdl|0|0|0|1|1|1|0|0|0\n";
   RequestPlacementReload(&store_);
   PlacementLoaderTask(&store_, 200, 0, 3, &hooks_);  // refused until the frame thread released
-  UpdatePlacementCells(&store_, 200, 0, 4, &hooks_);
+  Update(200, 0);
   EXPECT_EQ(store_.cells->count, 0);
   EXPECT_EQ(store_.placementState.load(), 0);
   PlacementLoaderTask(&store_, 200, 0, 3, &hooks_);
@@ -134,7 +144,7 @@ TEST_F(PlacementCellsTest, AReloadAskedForDuringAPassIsNotLost) {
   PlacementLoaderTask(&store_, 0, 0, 3, &hooks_);
   EXPECT_EQ(store_.placementState.load(), 2);
   onLoad_ = nullptr;
-  UpdatePlacementCells(&store_, 0, 0, 4, &hooks_);
+  Update(0, 0);
   EXPECT_EQ(store_.cells->count, 0);
   EXPECT_EQ(store_.placementState.load(), 0);
 }

@@ -49,6 +49,7 @@ class FakeView : public EditTargets {
   std::u16string CursorModelIdentifier() override { return u"box"; }
   void RepaintList() override { ++listRepaints; }
   void RepaintMainWindow() override {}
+  void RequestPlacementReload() override { ++reloads; }
 
   struct Model {
     std::u16string name;
@@ -57,6 +58,7 @@ class FakeView : public EditTargets {
   std::vector<Model> models;
   ModelTransform cursor{};
   int listRepaints = 0;
+  int reloads = 0;
 };
 
 class PlacementEditorTest : public ::testing::Test {
@@ -202,8 +204,8 @@ TEST_F(PlacementEditorTest, RemovingThePickedRowPicksTheModelThatTakesItsPlace) 
   }
   view_.models[2].transform.position.z = 9.0f;
   ASSERT_TRUE(editor_->SelectRow(2));
-  ASSERT_TRUE(editor_->RequestRemoval());
-  EXPECT_FALSE(editor_->RequestRemoval());  // a second click while the removal is pending
+  ASSERT_TRUE(editor_->RequestRemoval(state_.selectedRow));
+  EXPECT_FALSE(editor_->RequestRemoval(state_.selectedRow));  // a second click while the removal is pending
   editor_->ApplyPendingRemoval();
   ASSERT_EQ(records_->count, 2);
   EXPECT_EQ(state_.selectedRow, 2);
@@ -212,29 +214,45 @@ TEST_F(PlacementEditorTest, RemovingThePickedRowPicksTheModelThatTakesItsPlace) 
   EXPECT_EQ(state_.placedPosition.z, 9.0f);  // the transform is that model's
   EXPECT_EQ(state_.editMode, MODE_ADJUST);
 
-  ASSERT_TRUE(editor_->RequestRemoval());  // the last row: the new last one is picked
+  ASSERT_TRUE(editor_->RequestRemoval(state_.selectedRow));  // the last row: the new last one is picked
   editor_->ApplyPendingRemoval();
   EXPECT_EQ(state_.selectedRow, 1);
   EXPECT_TRUE(state_.selectedName.Equals(u"p0p0_box_000"));
 
-  ASSERT_TRUE(editor_->RequestRemoval());
+  ASSERT_TRUE(editor_->RequestRemoval(state_.selectedRow));
   editor_->ApplyPendingRemoval();
   EXPECT_EQ(records_->count, 0);
   EXPECT_TRUE(view_.models.empty());
   EXPECT_EQ(state_.selectedRow, 0);
   EXPECT_EQ(state_.editMode, MODE_VIEW);
-  EXPECT_FALSE(editor_->RequestRemoval());  // no row picked
+  EXPECT_FALSE(editor_->RequestRemoval(state_.selectedRow));  // no row picked
 }
 
 TEST_F(PlacementEditorTest, APickMadeAfterTheDeleteClickStaysWithItsModel) {
   for (int i = 0; i < 3; ++i) PlaceAt(10.0f + static_cast<float>(i), 20);
   editor_->SelectRow(1);
-  ASSERT_TRUE(editor_->RequestRemoval());
+  ASSERT_TRUE(editor_->RequestRemoval(state_.selectedRow));
   editor_->SelectRow(3);  // picked before the frame thread removed row 1
   editor_->ApplyPendingRemoval();
   EXPECT_EQ(state_.selectedRow, 2);
   EXPECT_TRUE(state_.selectedName.Equals(u"p0p0_box_002"));
   EXPECT_TRUE(state_.selectedName.Equals(NameAt(state_.selectedRow)));
+}
+
+TEST_F(PlacementEditorTest, AnExportRemovesTheWrittenRecordsAndLetsTheFrameReleaseTheModels) {
+  for (int i = 0; i < 3; ++i) PlaceAt(10.0f + static_cast<float>(i), 20);
+  editor_->SelectRow(3);
+  editor_->FinishExport({u"p0p0_box_000", u"p0p0_box_002"});  // box_001 could not be written
+  ASSERT_EQ(records_->count, 1);
+  EXPECT_EQ(NameAt(1), u"p0p0_box_001");
+  EXPECT_EQ(view_.reloads, 1);
+  EXPECT_EQ(view_.models.size(), 3u);  // released by the frame thread, not here
+  EXPECT_EQ(state_.selectedRow, -1);   // the picked model was exported
+  EXPECT_TRUE(state_.selectedName.Empty());
+  EXPECT_EQ(state_.editMode, MODE_VIEW);
+  editor_->ApplyPendingRemoval();
+  ASSERT_EQ(view_.models.size(), 1u);
+  EXPECT_EQ(view_.models[0].name, u"p0p0_box_001");
 }
 
 TEST_F(PlacementEditorTest, SelectRowCutsToTheListAndNeedsAPlacedModel) {
