@@ -7,6 +7,8 @@
 #include "app/StandInPanes.h"
 #include "controls/Controls.h"
 #include "fieldview/core/RandomGenerator.h"
+#include "panels/InfoWindow.h"
+#include "panels/ModelListWindow.h"
 #include "panels/ModelTreeWindow.h"
 #include "panels/ModelViewerWindow.h"
 #include "platform/qt/MissingTexture.h"
@@ -72,11 +74,16 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   }
   a->gridCheckBox->SetChecked(true);
 
+  // The field view object exists before the panes that show its placement state; its window
+  // is created at step 10.
+  FieldViewInterface* field = CreateFieldView();
+
   // 7. The info pane.
   a->infoRect = l.info;
-  StandInInfoPane* info = CreateInfoPane();
+  auto* info = new CInfoWindow;
   a->infoPane = info;
-  info->Create(main, l.info.x, l.info.y, l.info.width, l.info.height);
+  info->Create(main, l.info.x, l.info.y, l.info.width, l.info.height,
+               {field->Placement(), a->titleBarHeight, a->dpiScale});
 
   // 8. The six numeric fields: all constructed, then created scale X, Y, Z, rotation X, Y, Z.
   for (int i = 0; i < 3; ++i) {
@@ -101,7 +108,6 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
 
   // 10. The field view: its generator seeded with 1234, its window at the creation rectangle,
   // its camera's aspect ratio from the screen until the first layout pass.
-  FieldViewInterface* field = CreateFieldView();
   field->SeedRandom(kRandomStartSeed);
   a->fieldView = field;
   const LayoutRect fieldRect = InitialFieldViewRect(MetricsOf(*a));
@@ -111,10 +117,14 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
 
   // 11. The placement list; 12. its toggle and delete buttons.
   a->placementListRect = l.placementList;
-  StandInPlacementList* list = CreatePlacementList();
+  auto* list = new CModelListWindow;
   a->placementListPane = list;
+  CModelListWindow::Links listLinks;
+  listLinks.session = field->Placement();
+  listLinks.repaintMainWindow = [main] { main->repaint(); };
+  listLinks.dpiScale = a->dpiScale;
   list->Create(main, l.placementList.x, l.placementList.y, l.placementList.width,
-               l.placementList.height);
+               l.placementList.height, std::move(listLinks));
   a->copyButtonRect = l.copyButton;
   auto* copy = new CButtonCopy;
   a->copyButton = copy;

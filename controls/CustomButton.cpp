@@ -162,8 +162,8 @@ bool CButtonDelete::OnClick() {
 
 bool CButtonWriteFile::OnClick() {
   AppContext* app = App();
-  if (!app || !app->fieldView) return false;
-  return app->fieldView->WritePlacementFiles();
+  if (!app || !app->placementListPane) return false;
+  return app->placementListPane->WriteFiles();
 }
 
 bool CCheckBox::OnClick() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+class PlacementSession;
 class QWidget;
 
 // The main window's actions, called by the title buttons.
@@ -53,8 +54,8 @@ class FieldViewInterface {
   // Requests removal of the placed model in list row `row` (1-based). False when a removal is
   // still pending or the row names no placed model.
   virtual bool RequestRemoval(int32_t row) = 0;
-  // Writes the placement list to the placement grid files.
-  virtual bool WritePlacementFiles() = 0;
+  // The placement state the placement list and the info pane show; null without one.
+  virtual PlacementSession* Placement() { return nullptr; }
 };
 
 // The info pane: the current mode's key help and the selected model's transform.
@@ -76,4 +77,6 @@ class PlacementListInterface {
   // The page shown and the last page, both counted from 0.
   virtual int32_t CurrentPage() const = 0;
   virtual int32_t LastPage() const = 0;
+  // The export of the write-file button.
+  virtual bool WriteFiles() = 0;
 };
