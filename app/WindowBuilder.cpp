@@ -3,8 +3,8 @@
 
 #include <QImage>
 
+#include "app/FieldViewPane.h"
 #include "app/MainWindow.h"
-#include "app/StandInPanes.h"
 #include "controls/Controls.h"
 #include "fieldview/core/RandomGenerator.h"
 #include "panels/InfoWindow.h"
@@ -76,7 +76,7 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
 
   // The field view object exists before the panes that show its placement state; its window
   // is created at step 10.
-  FieldViewInterface* field = CreateFieldView();
+  FieldViewInterface* field = CreateFieldView(a, options.shaderDirectory);
 
   // 7. The info pane.
   a->infoRect = l.info;

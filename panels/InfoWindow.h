@@ -39,7 +39,7 @@ class CInfoWindow : public QWidget, public InfoPaneInterface {
 
   // Frame thread: has the pane repainted on the user-interface thread and waits until it has,
   // or until `stop` is raised. False when it gave up because of `stop`.
-  bool RepaintAndWait(const std::atomic<bool>& stop);
+  bool RepaintAndWait(const std::atomic<bool>& stop) override;
 
   QWidget* Window() override { return this; }
   void SetSize(int32_t width, int32_t height) override { resize(width, height); }

@@ -73,6 +73,9 @@ bool CCommonDevice::CreatePipelineStates() { return true; }
 bool CCommonDevice::Initialized() const { return state->initialized; }
 const std::string& CCommonDevice::LastError() const { return state->lastError; }
 std::string CCommonDevice::AdapterName() const { return state->physicalProperties.deviceName; }
+bool CCommonDevice::CpuDevice() const {
+  return state->physicalProperties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+}
 uint64_t CCommonDevice::PooledBytes() const { return state->pool.PooledBytes(); }
 uint64_t CCommonDevice::DeviceAllocationCount() const { return state->pool.AllocationCount(); }
 

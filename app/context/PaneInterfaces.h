@@ -3,6 +3,7 @@
 // implement these; nothing here includes Qt (widgets are only forward-declared).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
@@ -64,6 +65,9 @@ class InfoPaneInterface {
   virtual ~InfoPaneInterface() = default;
   virtual QWidget* Window() = 0;
   virtual void SetSize(int32_t width, int32_t height) = 0;
+  // The field view's end-of-frame repaint (frame thread): waits until the pane has painted, or
+  // until `stop` is raised. False when it gave up.
+  virtual bool RepaintAndWait(const std::atomic<bool>& stop) = 0;
 };
 
 // The list of placed models.

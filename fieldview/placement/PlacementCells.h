@@ -30,6 +30,10 @@
 #include "model/GrowArray.h"
 #include "platform/FixedText.h"
 
+// The loading and keeping radii of the field view's placement cells.
+inline constexpr int32_t kPlacementLoadRadius = 3;
+inline constexpr int32_t kPlacementKeepRadius = 4;
+
 // One loaded placement grid file with its models.
 struct PlacementCell {
   std::atomic<uint8_t> ready{0};  // 1 once every line has been turned into a model

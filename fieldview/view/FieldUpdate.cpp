@@ -1,0 +1,57 @@
+// The field view's Update, one function per step, run on the frame thread with the state lock
+// and the list lock held.
+#include "fieldview/models/FieldModelLists.h"
+#include "fieldview/models/PlacedModel.h"
+#include "fieldview/view/VerolanthMainField.h"
+#include "render/CommonDevice.h"
+
+bool CVerolanthMainField::Update() {
+  TakeLoaderResults();
+  if (editor_) editor_->ApplyPendingRemoval();
+  ExchangeCursorModel();
+  FollowFocusPoint();
+  AdvanceModels();
+  WriteFrameConstants();
+  return true;
+}
+
+// The loaders' hand-overs: the cells outside the keeping window go once a pass has finished,
+// and every placement cell after an export.
+void CVerolanthMainField::TakeLoaderResults() {
+  TakeTerrainResult(&terrain_, state_.focusPoint.x, state_.focusPoint.y);
+  UpdatePlacementCells(&placement_, state_.focusPoint.x, state_.focusPoint.y, kPlacementKeepRadius,
+                       &placementHooks_);
+}
+
+// The camera's target follows the ground under the focus point; the eye keeps its distance,
+// placed by the angles, and the walking character stands at the focus point.
+void CVerolanthMainField::FollowFocusPoint() {
+  FollowGround(&state_.camera, &state_.focusPoint, lists_);
+  draw_.skeletonView = options_.skeletonView();
+  PlaceEye(&state_.camera);
+  ForEachInList<PlacedModel>(lists_->characters, [this](PlacedModel* character) {
+    const float position[4] = {state_.focusPoint.x, state_.focusPoint.y, state_.focusPoint.z, 1};
+    SetPlacedModelPosition(character, position);
+  });
+}
+
+void CVerolanthMainField::AdvanceModels() {
+  AdvanceAnimationClocks(lists_, animationStep_, cursorModel_.gpuModel);
+  RefreshTransforms(lists_, cursorModel_.gpuModel);
+}
+
+// The frame constants from the camera, and what DrawScene needs of the state.
+void CVerolanthMainField::WriteFrameConstants() {
+  device_->ComputeFrameConstants(state_.camera);
+  device_->ComputeShadowView(state_.camera);
+  const EditingState& editing = state_.editing;
+  draw_.cursorPoint = editing.cursorPoint;
+  draw_.zoom = state_.camera.zoom;
+  draw_.grid = options_.gridShown();
+  draw_.colliders = options_.collidersShown();
+  draw_.selectedRow = editing.selectedRow;
+  draw_.cursorModelShown = editing.editMode == MODE_PLACE || IsCursorSubMode(editing.editMode);
+  const Float4& p = editing.cursorPoint;
+  const Float4& o = editing.cursorOffset;
+  draw_.cursorModel = {{p.x - o.x, p.y - o.y, p.z - o.z, 1}, editing.cursorScale, editing.cursorRotation};
+}

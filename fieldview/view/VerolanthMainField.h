@@ -1,0 +1,263 @@
+// CVerolanthMainField: the field view, the central 3D pane. It owns its render device, its
+// camera and editing state, the field model lists, the terrain loader and three kinds of
+// thread: the frame thread (keyboard, Update, DrawScene, overlay, present; one frame per display
+// refresh), the one-second loader timer, and the loader passes it starts.
+//
+// Locks and hand-overs:
+// - `stateMutex_` guards `state_` (camera, focus and cursor points, buttons, the editing state).
+//   The mouse operations and the placement list hold it on the UI thread; the frame thread holds
+//   it for OnKeyboard, Update and the overlay; the preview's render thread to hand over a cursor
+//   model. The placement records are guarded by it and by the list lock together.
+// - The placement editor (PlacementEditor) is always called with both locks held; it loads a
+//   placed model with both released (a model load may show a message box).
+// - The info pane is repainted at the end of every frame with no lock held, waiting for the UI
+//   thread only until the stop flag is raised.
+// - `lists_->mutex` guards the seven lists. The frame thread holds it from Update to the end of
+//   the recording; loaders hold it to append; a query from the UI thread holds it.
+// - Lock order: the state lock before the list lock, never the other way round.
+// - The loader flags are atomics (TerrainLoader.h); `stopRequested_` is release / acquire.
+// - Models are released only by the frame thread in Update, after the previous frame has been
+//   waited for, or after every thread has been joined; nothing the GPU may read is freed early.
+//
+// The close sequence (RequestStop, then Join) stops the timer, waits for the running loader
+// passes and joins the frame thread; the destructor then releases every model and the device.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "fieldview/control/FrameRate.h"
+#include "fieldview/editing/PlacementEditor.h"
+#include "fieldview/placement/PlacementCells.h"
+#include "fieldview/grid/TerrainLoader.h"
+#include "fieldview/view/DispWindow.h"
+#include "fieldview/view/FieldViewState.h"
+#include "render/LoadModelFile.h"
+
+class CCommonDevice1;
+struct CursorList;
+struct FieldModelLists;
+struct GpuBuffer;
+struct GpuModel;
+struct PlacedModel;
+
+// What the view reads of the rest of the tool, every frame on the frame thread.
+struct FieldViewOptions {
+  std::function<bool()> gridShown = [] { return true; };
+  std::function<bool()> skeletonView = [] { return false; };
+  std::function<bool()> collidersShown = [] { return false; };
+  // The model definition chosen in the preview (UI thread, when placing).
+  std::function<PlacementChoice()> placementChoice = [] { return PlacementChoice{}; };
+  // The six random-range fields (UI thread, on a left click).
+  std::function<RandomRanges()> randomRanges = [] { return RandomRanges{}; };
+  // Repaints of the placement list and the main window, from any thread; never waiting.
+  std::function<void()> repaintList = [] {};
+  std::function<void()> repaintMainWindow = [] {};
+  // Repaints the info pane at the end of a frame and waits until it has painted or `stop` is
+  // raised (frame thread, no lock held).
+  std::function<void(const std::atomic<bool>& stop)> repaintInfo = [](const std::atomic<bool>&) {};
+  std::string shaderDirectory = "shader";
+  // Seconds between frames (the display's refresh period).
+  double framePeriodSeconds = 1.0 / 60.0;
+  // Device pixels per window pixel: a CPU device renders at the pane's size in device pixels.
+  double devicePixelRatio = 1.0;
+  // Render at 1920 x 1080 even on a CPU device.
+  bool fullRenderSize = false;
+  // Milliseconds between loader passes.
+  int loaderPeriodMs = 1000;
+};
+
+// The render size on a GPU, and the one a CPU device uses when forced.
+inline constexpr int32_t kFieldRenderWidth = 1920;
+inline constexpr int32_t kFieldRenderHeight = 1080;
+inline constexpr float kFieldClearColor[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+
+class CVerolanthMainField : public CDispWindow, public PlacementSession {
+ public:
+  explicit CVerolanthMainField(FieldViewOptions options = {});
+  ~CVerolanthMainField() override;
+  CVerolanthMainField(const CVerolanthMainField&) = delete;
+  CVerolanthMainField& operator=(const CVerolanthMainField&) = delete;
+
+  // The fifteen operations, in slot order.
+  bool InitializeDevice() override;
+  bool Update() override;
+  void DrawOverlay() override;
+  bool Create(FieldViewHost* host, int32_t x, int32_t y, int32_t width, int32_t height) override;
+  void OnKeyboard(const uint8_t keys[256]) override;
+  bool Start() override;
+  void DrawScene(RenderTargetHandle target, DepthTargetHandle depth) override;
+  void OnLButtonDown(uint32_t keys, int32_t x, int32_t y) override;
+  void OnLButtonUp(uint32_t keys, int32_t x, int32_t y) override;
+  void OnMButtonDown(uint32_t keys, int32_t x, int32_t y) override;
+  void OnMButtonUp(uint32_t keys, int32_t x, int32_t y) override;
+  void OnRButtonDown(uint32_t keys, int32_t x, int32_t y) override;
+  void OnRButtonUp(uint32_t keys, int32_t x, int32_t y) override;
+  void OnMouseMove(uint32_t keys, int32_t x, int32_t y) override;
+  void OnMouseWheel(uint32_t keys, int32_t delta, int32_t x, int32_t y) override;
+
+  // The preview's render thread offers the model it took over: loads the view's own copy and
+  // switches to placing it. False, doing nothing, while an earlier offer waits for the frame.
+  bool OfferCursorModel(std::u16string_view path);
+  // PlacementSession: runs `work` with the state and list locks held (UI thread).
+  void WithEditor(const std::function<void(PlacementEditor& editor)>& work) override;
+  // Runs one placement-file loader pass on the calling thread.
+  void RunPlacementPass();
+
+  // Start-up: the walking character "SKELTON" and the low-detail field "FIELD_LOW"; a model
+  // that does not load is dropped. UI thread, before Start.
+  void LoadStartModels();
+  // Raises the stop flag: the frame thread ends after the frame it draws, the timer at once.
+  void RequestStop();
+  // Waits for the timer, the loader passes and the frame thread. Safe to call more than once.
+  void Join();
+
+  // The layout pass: client size (present size follows) and the camera's aspect ratio.
+  void SetClientSize(int32_t width, int32_t height);
+  void SetAspectRatio(float aspectRatio);
+  void FeedKey(int32_t code, bool down);
+  void ClearKeys();
+
+  double FramesPerSecond() const { return framesPerSecond_.load(std::memory_order_acquire); }
+  int64_t FramesDrawn() const { return framesDrawn_.load(std::memory_order_acquire); }
+  bool DeviceReady() const;
+  std::string DeviceDescription() const;
+  int32_t RenderWidth() const { return renderWidth_; }
+  int32_t RenderHeight() const { return renderHeight_; }
+
+  // Runs one frame on the calling thread (tests and benchmarks; not while the frame thread
+  // runs). Runs one terrain loader pass on the calling thread.
+  void RunOneFrame();
+  void RunTerrainPass();
+
+  // A copy of the state, taken under the lock (any thread).
+  FieldViewState StateSnapshot() const;
+  // Replaces the camera and the focus point (tests and benchmarks).
+  void SetCameraAndFocus(const Camera& camera, const Float4& focus);
+  // Calls `visit` with the lists held (any thread).
+  void WithLists(const std::function<void(FieldModelLists*)>& visit);
+  CCommonDevice1* Device() { return device_.get(); }
+  TerrainLoader* Terrain() { return &terrain_; }
+
+ private:
+  // The frame thread and the loader timer.
+  void FrameLoop();
+  void RenderFrame();
+  void TimerLoop();
+  void StartLoaderPass();
+
+  // Device set-up.
+  bool CreateDevice();
+  bool CreateOverlayResources();
+  void ReleaseOverlayResources();
+
+  // Update, step by step; the state and list locks are held.
+  void TakeLoaderResults();
+  void ExchangeCursorModel();
+  void FollowFocusPoint();
+  void AdvanceModels();
+  void WriteFrameConstants();
+
+  // DrawScene, step by step; the list lock is held.
+  void DrawModelList(CursorList* list, CommandList* commands);
+  void DrawPlacementCells(CommandList* commands);
+  void DrawCursorModel(CommandList* commands);
+  void DrawPlacedModels(CommandList* commands);
+  void DrawCharacters(CommandList* commands);
+  void DrawGridOverlay(CommandList* commands);
+  void DrawCursorOverlay(CommandList* commands, DepthTargetHandle depth);
+
+  // The mouse: the camera's part and the cursor pick; the state lock is held.
+  void MoveCameraByMouse(int32_t x, int32_t y);
+  void PickCursorPoint(int32_t x, int32_t y);
+
+  PlacedModel* LoadStartModel(const char16_t* path, const char16_t* name, bool animated);
+
+  // The placement editor's view of this field view (FieldEditing.cpp).
+  class EditingTargets;
+  friend class EditingTargets;
+  void CreateEditing();
+  void StartPlacementPass();
+  // Holds both locks for an editor call from a mouse operation; PlaceModel releases them while
+  // it loads.
+  struct HeldLocks {
+    std::unique_lock<std::mutex>* state = nullptr;
+    std::unique_lock<std::mutex>* lists = nullptr;
+  };
+  template <typename Work>
+  void EditWithLocks(Work work);
+
+  FieldViewOptions options_;
+  FieldViewHost* host_ = nullptr;
+  std::unique_ptr<CCommonDevice1> device_;
+  FieldModelLists* lists_ = nullptr;
+  TerrainLoader terrain_;
+
+  mutable std::mutex stateMutex_;
+  FieldViewState state_;
+
+  // Written by Update for DrawScene (frame thread only).
+  struct DrawValues {
+    Float4 cursorPoint;
+    float zoom;
+    bool grid;
+    bool skeletonView;
+    bool colliders;
+    int32_t selectedRow;
+    bool cursorModelShown;
+    ModelTransform cursorModel;  // where the cursor model is drawn
+  } draw_{};
+
+  // The placement editor and the cursor model, guarded by the state lock.
+  std::unique_ptr<EditTargets> editingTargets_;  // an EditingTargets
+  std::unique_ptr<PlacementEditor> editor_;
+  HeldLocks heldLocks_;  // UI thread, during an editor call from a mouse operation
+  LoadedModel cursorModel_;
+  LoadedModel pendingModel_;
+  std::atomic<int32_t> modelSwapPending_{0};  // set last by OfferCursorModel, cleared by Update
+
+  // The placement grid files around the focus point and their models' hooks.
+  PlacementCellStore placement_;
+  PlacementModelHooks placementHooks_;
+  std::thread placementThread_;
+  std::atomic<bool> placementThreadRunning_{false};
+
+  int32_t animationStep_ = 1;
+  int32_t renderWidth_ = kFieldRenderWidth;
+  int32_t renderHeight_ = kFieldRenderHeight;
+  std::atomic<double> framesPerSecond_{0.0};
+  std::atomic<int64_t> framesDrawn_{0};
+  FrameRateMeter frameRate_;
+
+  GpuBuffer* gridQuad_ = nullptr;
+  GpuBuffer* markerQuad_ = nullptr;
+  GpuBuffer* gridConstants_ = nullptr;
+  GpuBuffer* markerConstants_ = nullptr;
+  int64_t gridConstantSlot_ = -1;
+  int64_t markerConstantSlot_ = -1;
+
+  std::atomic<bool> stopRequested_{false};
+  std::thread frameThread_;
+  std::thread timerThread_;
+  std::mutex timerMutex_;
+  std::condition_variable timerWake_;
+  std::thread terrainThread_;
+  std::atomic<bool> terrainThreadRunning_{false};
+  bool joined_ = false;
+};
+
+// Runs `work` (an editor call) with the state lock and then the list lock held; the locks are
+// reachable through heldLocks_ so that a placement can release them while it loads.
+template <typename Work>
+void CVerolanthMainField::EditWithLocks(Work work) {
+  std::unique_lock<std::mutex> state(stateMutex_);
+  std::unique_lock<std::mutex> lists(lists_->mutex);
+  heldLocks_ = {&state, &lists};
+  work();
+  heldLocks_ = {};
+}
