@@ -134,13 +134,16 @@ void CVerolanthMainField::WithEditor(const std::function<void(PlacementEditor& e
 }
 
 bool CVerolanthMainField::OfferCursorModel(std::u16string_view path) {
-  if (!DeviceReady() || !editor_ || modelSwapPending_.load(std::memory_order_acquire) != 0) return false;
+  if (!DeviceReady() || !editor_) return false;
   LoadedModel loaded;
   if (!LoadModelFile(path, ReaderRule::kExtensionToken, device_.get(), device_->SlotTable(),
                      AnimatedChoice::kFromBoneArray, &loaded)) {
     return false;
   }
   std::lock_guard<std::mutex> lock(stateMutex_);
+  // The preview offers each model once: a newer offer replaces one the frame has not taken yet
+  // (the frame thread releases that one), so the cursor always shows the preview's model.
+  if (modelSwapPending_.load(std::memory_order_acquire) != 0) supersededModels_.push_back(pendingModel_);
   pendingModel_ = loaded;
   const float* center = loaded.gpuModel->center;
   editor_->AcceptCursorModel({center[0], center[1], center[2], center[3]});
@@ -152,6 +155,8 @@ bool CVerolanthMainField::OfferCursorModel(std::u16string_view path) {
 // Frame thread, both locks held: the pending cursor model becomes the cursor model; the
 // previous one is released (no submitted frame draws it any more).
 void CVerolanthMainField::ExchangeCursorModel() {
+  for (LoadedModel& superseded : supersededModels_) ReleaseLoadedModel(&superseded);
+  supersededModels_.clear();
   if (modelSwapPending_.load(std::memory_order_acquire) != 1) return;
   ReleaseLoadedModel(&cursorModel_);
   cursorModel_ = pendingModel_;

@@ -26,6 +26,7 @@ CVerolanthMainField::~CVerolanthMainField() {
   }
   ReleaseLoadedModel(&cursorModel_);
   ReleaseLoadedModel(&pendingModel_);
+  for (LoadedModel& superseded : supersededModels_) ReleaseLoadedModel(&superseded);
   DestroyFieldModelLists(lists_);
   lists_ = nullptr;
   ReleaseOverlayResources();

@@ -30,6 +30,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fieldview/control/FrameRate.h"
 #include "fieldview/editing/PlacementEditor.h"
@@ -102,7 +103,8 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   void OnMouseWheel(uint32_t keys, int32_t delta, int32_t x, int32_t y) override;
 
   // The preview's render thread offers the model it took over: loads the view's own copy and
-  // switches to placing it. False, doing nothing, while an earlier offer waits for the frame.
+  // switches to placing it; it replaces an earlier offer the frame has not taken yet. False when
+  // the view has no device.
   bool OfferCursorModel(std::u16string_view path);
   // PlacementSession: runs `work` with the state and list locks held (UI thread).
   void WithEditor(const std::function<void(PlacementEditor& editor)>& work) override;
@@ -219,6 +221,7 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   HeldLocks heldLocks_;  // UI thread, during an editor call from a mouse operation
   LoadedModel cursorModel_;
   LoadedModel pendingModel_;
+  std::vector<LoadedModel> supersededModels_;  // offers replaced before the frame took them
   std::atomic<int32_t> modelSwapPending_{0};  // set last by OfferCursorModel, cleared by Update
 
   // The placement grid files around the focus point and their models' hooks.
