@@ -128,6 +128,14 @@ void CVerolanthMainField::CreateEditing() {
   placementHooks_.release = [](void* model) { DestroyPlacedModel(static_cast<PlacedModel*>(model)); };
 }
 
+void CVerolanthMainField::EditWithLocks(const std::function<void()>& work) {
+  std::unique_lock<std::mutex> state(stateMutex_);
+  std::unique_lock<std::mutex> lists(lists_->mutex);
+  heldLocks_ = {&state, &lists};
+  work();
+  heldLocks_ = {};
+}
+
 void CVerolanthMainField::WithEditor(const std::function<void(PlacementEditor& editor)>& work) {
   if (!editor_) return;
   EditWithLocks([&] { work(*editor_); });

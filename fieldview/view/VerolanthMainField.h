@@ -191,8 +191,9 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
     std::unique_lock<std::mutex>* state = nullptr;
     std::unique_lock<std::mutex>* lists = nullptr;
   };
-  template <typename Work>
-  void EditWithLocks(Work work);
+  // Runs `work` (an editor call) with the state lock and then the list lock held, reachable
+  // through heldLocks_ so that a placement can release them while it loads.
+  void EditWithLocks(const std::function<void()>& work);
 
   FieldViewOptions options_;
   FieldViewHost* host_ = nullptr;
@@ -254,13 +255,3 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   bool joined_ = false;
 };
 
-// Runs `work` (an editor call) with the state lock and then the list lock held; the locks are
-// reachable through heldLocks_ so that a placement can release them while it loads.
-template <typename Work>
-void CVerolanthMainField::EditWithLocks(Work work) {
-  std::unique_lock<std::mutex> state(stateMutex_);
-  std::unique_lock<std::mutex> lists(lists_->mutex);
-  heldLocks_ = {&state, &lists};
-  work();
-  heldLocks_ = {};
-}
