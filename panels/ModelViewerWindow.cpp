@@ -9,13 +9,13 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/context/AppContext.h"
 #include "model/ModelData.h"
 #include "panels/logic/PreviewCamera.h"
 #include "platform/qt/QtGlue.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 #include "render/LoadModelFile.h"
+#include "render/PaneDevice.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ CModelViewerWindow::~CModelViewerWindow() {
 }
 
 bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t w, int32_t h,
-                                const std::string& shaderDirectory) {
+                                CursorModelOffer offer, const std::string& shaderDirectory) {
+  offer_ = std::move(offer);
   x = px;
   y = py;
   width = w;
@@ -80,14 +81,16 @@ bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t
 
   camera = std::make_unique<Camera>();
   InitializePreviewCamera(camera.get());
-  cameraSnapshot_ = *camera;
 
-  device = std::make_unique<CCommonDevice1>();
-  device->SetShaderDirectory(shaderDirectory);
-  if (!device->InitializeAll(nullptr, renderWidth, renderHeight)) {
+  // A CPU device renders at twice the pane's side, so the scaled picture keeps its smoothing.
+  device = CreatePaneDevice(shaderDirectory, 2 * width, 2 * height, false, &renderWidth,
+                            &renderHeight);
+  camera->viewportWidth = renderWidth;
+  camera->viewportHeight = renderHeight;
+  cameraSnapshot_ = *camera;
+  if (!device) {
     frame_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     frame_.fill(PreviewBackground());
-    device.reset();
     return false;
   }
   device->SetPresentSize(width, height);
@@ -176,11 +179,7 @@ void CModelViewerWindow::UpdateFrame() {
       FramePreviewModel(&cam, currentGpuModel->center, currentGpuModel->radius);
     }
     const std::u16string offered = pendingPath;
-    if (offer_) {
-      offer_(offered);
-    } else if (AppContext* app = App(); app && app->fieldView) {
-      app->fieldView->OfferCursorModel(offered);
-    }
+    if (offer_) offer_(offered);
     modelSwapPending.store(0, std::memory_order_release);
   }
   // Wheel turns are applied here so that the camera has one writer, notch by notch as they
