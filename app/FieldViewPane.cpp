@@ -10,6 +10,7 @@
 #include "app/context/AppContext.h"
 #include "controls/Controls.h"
 #include "fieldview/view/VerolanthMainField.h"
+#include "panels/ModelViewerWindow.h"
 #include "platform/qt/QtGlue.h"
 
 namespace {
@@ -17,6 +18,30 @@ constexpr double kDefaultRefreshRate = 60.0;
 const QColor kSceneColor(204, 204, 204);  // the scene's clear colour, until the first frame
 
 bool Checked(const CCheckBox* box) { return box != nullptr && box->Checked(); }
+
+// The definition chosen in the preview: its first level's path (empty without levels) and file.
+PlacementChoice ChosenDefinition(const AppContext* app) {
+  PlacementChoice choice;
+  const ModelDefinition* definition = app->modelViewerPane ? app->modelViewerPane->Definition() : nullptr;
+  if (definition == nullptr) return choice;
+  if (definition->entryCount > 0) choice.firstLevelPath.assign(definition->paths[0].View());
+  choice.definitionPath.assign(definition->sourcePath.View());
+  return choice;
+}
+
+RandomRanges RandomRangesOf(const AppContext* app) {
+  RandomRanges ranges{};
+  for (int i = 0; i < 3; ++i) {
+    ranges.scale[i] = app->randomScaleEdit[i] ? app->randomScaleEdit[i]->Value() : 0.0f;
+    ranges.rotation[i] = app->randomRotationEdit[i] ? app->randomRotationEdit[i]->Value() : 0.0f;
+  }
+  return ranges;
+}
+
+// A repaint of `widget` on the user-interface thread, asked for from any thread.
+void RepaintLater(QWidget* widget) {
+  if (widget != nullptr) QMetaObject::invokeMethod(widget, [widget] { widget->repaint(); }, Qt::QueuedConnection);
+}
 
 // The message's key-state word: the buttons held and the Shift and Control keys.
 uint32_t KeyState(const QMouseEvent* event) {
@@ -55,7 +80,13 @@ bool FieldViewPane::Create(QWidget* parent, int32_t x, int32_t y, int32_t width,
   options.gridShown = [app] { return Checked(app->gridCheckBox); };
   options.skeletonView = [app] { return Checked(app->skeletonViewCheckBox); };
   options.collidersShown = [app] { return Checked(app->colliderCheckBox); };
-  options.selectedRow = [] { return -1; };
+  options.placementChoice = [app] { return ChosenDefinition(app); };
+  options.randomRanges = [app] { return RandomRangesOf(app); };
+  options.repaintList = [app] { RepaintLater(app->placementListPane ? app->placementListPane->Window() : nullptr); };
+  options.repaintMainWindow = [app] { RepaintLater(app->mainWindow); };
+  options.repaintInfo = [app](const std::atomic<bool>& stop) {
+    if (app->infoPane) app->infoPane->RepaintAndWait(stop);
+  };
   const QScreen* screen = QGuiApplication::primaryScreen();
   const double refresh =
       screen && screen->refreshRate() > 1.0 ? screen->refreshRate() : kDefaultRefreshRate;
@@ -99,9 +130,28 @@ void FieldViewPane::Join() {
 
 double FieldViewPane::FramesPerSecond() const { return view_ ? view_->FramesPerSecond() : 0.0; }
 
+bool FieldViewPane::OfferCursorModel(std::u16string_view path) {
+  return view_ ? view_->OfferCursorModel(path) : false;
+}
+
 int32_t FieldViewPane::TogglePlaceAsCopy() {
-  placeAsCopy_ = placeAsCopy_ == 1 ? 0 : 1;
-  return placeAsCopy_;
+  int32_t placeAsCopy = 0;
+  WithEditor([&](PlacementEditor& editor) { placeAsCopy = editor.TogglePlaceAsCopy(); });
+  return placeAsCopy;
+}
+
+bool FieldViewPane::RequestRemoval(int32_t row) {
+  bool requested = false;
+  WithEditor([&](PlacementEditor& editor) { requested = editor.RequestRemoval(row); });
+  return requested;
+}
+
+bool FieldViewPane::WritePlacementFiles() {
+  return app_->placementListPane ? app_->placementListPane->WriteFiles() : false;
+}
+
+void FieldViewPane::WithEditor(const std::function<void(PlacementEditor& editor)>& work) {
+  if (view_) view_->WithEditor(work);
 }
 
 void FieldViewPane::RepaintWindow() { update(); }

@@ -11,12 +11,16 @@
 #include <string>
 
 #include "app/context/PaneInterfaces.h"
+#include "fieldview/editing/PlacementEditor.h"
 #include "fieldview/view/DispWindow.h"
 
 class CVerolanthMainField;
 struct AppContext;
 
-class FieldViewPane : public QWidget, public FieldViewInterface, public FieldViewHost {
+class FieldViewPane : public QWidget,
+                      public FieldViewInterface,
+                      public FieldViewHost,
+                      public PlacementSession {
  public:
   FieldViewPane(AppContext* app, std::string shaderDirectory);
   ~FieldViewPane() override;
@@ -34,12 +38,15 @@ class FieldViewPane : public QWidget, public FieldViewInterface, public FieldVie
   void RequestStop() override;
   void Join() override;
   double FramesPerSecond() const override;
-  // Placing models belongs to the editing modes, which this view does not have yet: the offer
-  // is refused and the view keeps the camera mode.
-  bool OfferCursorModel(std::u16string_view) override { return false; }
+  bool OfferCursorModel(std::u16string_view path) override;
   int32_t TogglePlaceAsCopy() override;
-  bool RequestRemoval(int32_t) override { return false; }
-  bool WritePlacementFiles() override { return false; }
+  bool RequestRemoval(int32_t row) override;
+  // The export belongs to the placement list; the write-file button reaches it here.
+  bool WritePlacementFiles() override;
+  PlacementSession* Placement() override { return this; }
+
+  // PlacementSession: the view's editor, once the view exists.
+  void WithEditor(const std::function<void(PlacementEditor& editor)>& work) override;
 
   // FieldViewHost.
   void ShowWindow() override { show(); }
@@ -65,7 +72,6 @@ class FieldViewPane : public QWidget, public FieldViewInterface, public FieldVie
   std::unique_ptr<CVerolanthMainField> view_;
   QImage frame_;
   uint32_t seed_ = 0;
-  int32_t placeAsCopy_ = 0;
 };
 
 // The field view the builder creates (the main window, as its parent, deletes it).

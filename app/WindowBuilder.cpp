@@ -5,9 +5,10 @@
 
 #include "app/FieldViewPane.h"
 #include "app/MainWindow.h"
-#include "app/StandInPanes.h"
 #include "controls/Controls.h"
 #include "fieldview/core/RandomGenerator.h"
+#include "panels/InfoWindow.h"
+#include "panels/ModelListWindow.h"
 #include "panels/ModelTreeWindow.h"
 #include "panels/ModelViewerWindow.h"
 #include "panels/PreviewOnDefinitionClick.h"
@@ -94,9 +95,10 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
 
   // 7. The info pane.
   a->infoRect = l.info;
-  StandInInfoPane* info = CreateInfoPane();
+  auto* info = new CInfoWindow;
   a->infoPane = info;
-  info->Create(main, l.info.x, l.info.y, l.info.width, l.info.height);
+  info->Create(main, l.info.x, l.info.y, l.info.width, l.info.height,
+               {field->Placement(), a->titleBarHeight, a->dpiScale});
 
   // 8. The six numeric fields (constructed above), created scale X, Y, Z, rotation X, Y, Z.
   for (int i = 0; i < 3; ++i) {
@@ -127,10 +129,14 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
 
   // 11. The placement list; 12. its toggle and delete buttons.
   a->placementListRect = l.placementList;
-  StandInPlacementList* list = CreatePlacementList();
+  auto* list = new CModelListWindow;
   a->placementListPane = list;
+  CModelListWindow::Links listLinks;
+  listLinks.session = field->Placement();
+  listLinks.repaintMainWindow = [main] { main->repaint(); };
+  listLinks.dpiScale = a->dpiScale;
   list->Create(main, l.placementList.x, l.placementList.y, l.placementList.width,
-               l.placementList.height);
+               l.placementList.height, std::move(listLinks));
   a->copyButtonRect = l.copyButton;
   auto* copy = new CButtonCopy(field);
   a->copyButton = copy;

@@ -3,11 +3,13 @@
 // implement these; nothing here includes Qt (widgets are only forward-declared).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string_view>
 
 #include "controls/ControlSinks.h"
 
+class PlacementSession;
 class QWidget;
 
 // The main window's actions (close sequence, minimise, maximise), called by the title buttons.
@@ -41,6 +43,8 @@ class FieldViewInterface : public PlacementActions {
   // Loads the view's own copy of a model the preview took over and switches to placing it.
   // Called from the preview's render thread; false while an earlier model is still pending.
   virtual bool OfferCursorModel(std::u16string_view path) = 0;
+  // The placement state the placement list and the info pane show; null without one.
+  virtual PlacementSession* Placement() { return nullptr; }
 };
 
 // The info pane: the current mode's key help and the selected model's transform.
@@ -49,6 +53,9 @@ class InfoPaneInterface {
   virtual ~InfoPaneInterface() = default;
   virtual QWidget* Window() = 0;
   virtual void SetSize(int32_t width, int32_t height) = 0;
+  // The field view's end-of-frame repaint (frame thread): waits until the pane has painted, or
+  // until `stop` is raised. False when it gave up.
+  virtual bool RepaintAndWait(const std::atomic<bool>& stop) = 0;
 };
 
 // The list of placed models; its selection is what the delete button reads.
@@ -60,4 +67,6 @@ class PlacementListInterface : public RowSelection {
   // The page shown and the last page, both counted from 0.
   virtual int32_t CurrentPage() const = 0;
   virtual int32_t LastPage() const = 0;
+  // The export of the write-file button.
+  virtual bool WriteFiles() = 0;
 };

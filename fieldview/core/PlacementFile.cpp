@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <unordered_set>
 
@@ -11,6 +10,7 @@
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
 #include "platform/TextEncoding.h"
+#include "platform/WholeFileAppend.h"
 
 namespace {
 
@@ -190,16 +190,8 @@ PlacementLine ParsePlacementLine(std::string_view line) {
   return result;
 }
 
-bool AppendPlacementText(std::u16string_view path, std::string_view text) {
-  std::u16string folder = DirectoryOf(path);
-  if (!folder.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(NativePath(folder), error);
-  }
-  FILE* file = OpenFile(path, "ab");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+bool AppendPlacementText(std::u16string_view path, std::string_view text, std::string* error) {
+  return AppendByReplacing(path, text, error);
 }
 
 bool ReadPlacementFileLines(std::u16string_view path, GrowArray* lines, WarningSink* warnings) {

@@ -83,8 +83,9 @@ int SplitPlacementFields(std::string_view line, std::string_view (&fields)[kPlac
 PlacementLine ParsePlacementLine(std::string_view line);
 
 // Appends `text` (one or more formatted lines) to the file at `path`, creating its folder when
-// missing. False when the folder or the file cannot be made or written.
-bool AppendPlacementText(std::u16string_view path, std::string_view text);
+// missing. The file is replaced whole (temporary file, then rename), so it never holds part of
+// the text; on failure it is unchanged, false is returned and `error` says why.
+bool AppendPlacementText(std::u16string_view path, std::string_view text, std::string* error = nullptr);
 
 // Reads the file at `path` into `lines`, a GrowArray of kPlacementLineBuffer-byte elements:
 // each element one line piece as fgets reads it with a 1024-byte limit (its line feed kept),

@@ -81,8 +81,10 @@ void CVerolanthMainField::DrawScene(RenderTargetHandle target, DepthTargetHandle
   DrawModelList(lists_->lowDetailField, commands);
   commands->ClearDepth(depth, 1.0f);
   DrawModelList(lists_->fieldCells, commands);
+  DrawPlacementCells(commands);
   DrawPlacedModels(commands);
   DrawCharacters(commands);
+  DrawCursorModel(commands);
   if (draw_.grid) DrawGridOverlay(commands);
   DrawCursorOverlay(commands, depth);
   commands->ClearDepth(depth, 1.0f);

@@ -1,17 +1,22 @@
-// The field view's mouse operations (user-interface thread): buttons, the camera's part of a
-// move, the cursor pick and the wheel. Each holds the state lock; the cursor pick also takes
-// the list lock for the ground height (state lock first).
+// The field view's mouse operations (user-interface thread): buttons with their placement
+// edits, the camera's part of a move, the edit steps, the cursor pick and the wheel. Each holds
+// the state lock; the editor's calls and the cursor pick also the list lock (state lock first).
 #include <mutex>
 
-#include "fieldview/core/PlacementFile.h"
 #include "fieldview/grid/FieldHeight.h"
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/view/VerolanthMainField.h"
 
 void CVerolanthMainField::OnLButtonDown(uint32_t, int32_t x, int32_t y) {
-  std::lock_guard<std::mutex> lock(stateMutex_);
-  state_.lastCursor = {x, y};
-  state_.leftButtonDown = true;
+  // The chosen definition and the random ranges are read before any lock is taken.
+  const PlacementChoice choice = options_.placementChoice();
+  const RandomRanges ranges = options_.randomRanges();
+  EditWithLocks([&] {
+    state_.editing.lastCursor = {x, y};
+    state_.leftButtonDown = true;
+    if (editor_) editor_->OnLeftButton(choice, ranges);
+  });
+  if (host_) host_->RepaintWindow();
 }
 
 void CVerolanthMainField::OnLButtonUp(uint32_t, int32_t, int32_t) {
@@ -23,9 +28,12 @@ void CVerolanthMainField::OnLButtonUp(uint32_t, int32_t, int32_t) {
 }
 
 void CVerolanthMainField::OnMButtonDown(uint32_t, int32_t x, int32_t y) {
-  std::lock_guard<std::mutex> lock(stateMutex_);
-  state_.lastCursor = {x, y};
-  state_.middleButtonDown = true;
+  EditWithLocks([&] {
+    state_.editing.lastCursor = {x, y};
+    state_.middleButtonDown = true;
+    if (editor_) editor_->OnMiddleButton();
+  });
+  if (host_) host_->RepaintWindow();
 }
 
 void CVerolanthMainField::OnMButtonUp(uint32_t, int32_t, int32_t) {
@@ -37,9 +45,12 @@ void CVerolanthMainField::OnMButtonUp(uint32_t, int32_t, int32_t) {
 }
 
 void CVerolanthMainField::OnRButtonDown(uint32_t, int32_t x, int32_t y) {
-  std::lock_guard<std::mutex> lock(stateMutex_);
-  state_.lastCursor = {x, y};
-  state_.rightButtonDown = true;
+  EditWithLocks([&] {
+    state_.editing.lastCursor = {x, y};
+    state_.rightButtonDown = true;
+    if (editor_) editor_->OnRightButton();
+  });
+  if (host_) host_->RepaintWindow();
 }
 
 void CVerolanthMainField::OnRButtonUp(uint32_t, int32_t, int32_t) {
@@ -52,17 +63,26 @@ void CVerolanthMainField::OnRButtonUp(uint32_t, int32_t, int32_t) {
 
 void CVerolanthMainField::OnMouseMove(uint32_t, int32_t x, int32_t y) {
   if (host_) host_->TakeFocus();
+  bool edited = false;
   {
     std::lock_guard<std::mutex> lock(stateMutex_);
-    state_.cursorClient = {x, y};
-    state_.mouseDelta = {state_.lastCursor.x - x, state_.lastCursor.y - y};
-    if (CameraHasMouse(state_)) MoveCameraByMouse(x, y);
-    if (!state_.shiftHeld) PickCursorPoint(x, y);
-    state_.cellX = PlacementCellIndex(state_.cursorPoint.x);
-    state_.cellY = PlacementCellIndex(state_.cursorPoint.y);
-    state_.lastCursor = {x, y};
+    EditingState& editing = state_.editing;
+    if (editor_) {
+      // An edit step needs the placed models (the list lock) and the camera's ground points.
+      std::lock_guard<std::mutex> lists(lists_->mutex);
+      edited = editor_->OnMouseMoveEdit({x, y}, [this](ClientPoint p, Float4* point) {
+        return GroundPoint(&state_.camera, static_cast<float>(p.x), static_cast<float>(p.y),
+                           state_.clientWidth, state_.clientHeight, point);
+      });
+    }
+    if (!edited) {
+      MoveCameraByMouse(x, y);
+      if (!editing.shiftHeld) PickCursorPoint(x, y);
+      SetCursorCell(&editing, editing.cursorPoint.x, editing.cursorPoint.y);
+      editing.lastCursor = {x, y};
+    }
   }
-  if (host_) host_->RepaintWindow();
+  if (!edited && host_) host_->RepaintWindow();
 }
 
 void CVerolanthMainField::OnMouseWheel(uint32_t, int32_t delta, int32_t, int32_t) {
@@ -75,7 +95,7 @@ void CVerolanthMainField::OnMouseWheel(uint32_t, int32_t delta, int32_t, int32_t
 
 // Orbit while the right button is held, else pan while the left one is.
 void CVerolanthMainField::MoveCameraByMouse(int32_t x, int32_t y) {
-  const ClientPoint last = state_.lastCursor;
+  const ClientPoint last = state_.editing.lastCursor;
   if (state_.rightButtonDown) {
     OrbitCamera(&state_.camera, last.x, last.y, x, y);
   } else if (state_.leftButtonDown) {
@@ -98,10 +118,11 @@ void CVerolanthMainField::PickCursorPoint(int32_t x, int32_t y) {
     std::lock_guard<std::mutex> lock(lists_->mutex);
     found = FieldHeight(lists_, &result);
   }
+  Float4& cursorPoint = state_.editing.cursorPoint;
   if (found) {
-    state_.cursorPoint = result;
+    cursorPoint = result;
   } else {
-    state_.cursorPoint.x = ground.x;
-    state_.cursorPoint.y = ground.y;
+    cursorPoint.x = ground.x;
+    cursorPoint.y = ground.y;
   }
 }

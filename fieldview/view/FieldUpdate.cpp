@@ -12,6 +12,8 @@
 
 bool CVerolanthMainField::Update() {
   TakeLoaderResults();
+  if (editor_) editor_->ApplyPendingRemoval();
+  ExchangeCursorModel();
   FollowFocusPoint();
   AdvanceModels();
   WriteFrameConstants();
@@ -19,9 +21,12 @@ bool CVerolanthMainField::Update() {
   return true;
 }
 
-// The loaders' hand-overs: the cells outside the keeping window go once a pass has finished.
+// The loaders' hand-overs: the cells outside the keeping window go once a pass has finished,
+// and every placement cell after an export.
 void CVerolanthMainField::TakeLoaderResults() {
   TakeTerrainResult(&terrain_, state_.focusPoint.x, state_.focusPoint.y);
+  UpdatePlacementCells(&placement_, state_.focusPoint.x, state_.focusPoint.y, kPlacementKeepRadius,
+                       &placementHooks_);
 }
 
 // The camera's target follows the ground under the focus point. With the skeleton viewpoint on,
@@ -45,8 +50,8 @@ void CVerolanthMainField::FollowFocusPoint() {
 
 // The animation clocks and transforms of every model; then the camera behind the character.
 void CVerolanthMainField::AdvanceModels() {
-  AdvanceAnimationClocks(lists_, animationStep_, nullptr);
-  RefreshTransforms(lists_, nullptr);
+  AdvanceAnimationClocks(lists_, animationStep_, cursorModel_.gpuModel);
+  RefreshTransforms(lists_, cursorModel_.gpuModel);
   if (draw_.skeletonView) {
     CharacterCamera(WalkerSurroundings(), FindCharacter(lists_), &state_.characterWalk);
   }
@@ -63,11 +68,23 @@ void CVerolanthMainField::WriteFrameConstants() {
   draw_.viewProjection =
       Multiply(RenderViewMatrix(&state_.camera), ProjectionMatrix(&state_.camera));
   draw_.culling = options_.cullOutsideView();
-  draw_.cursorPoint = state_.cursorPoint;
+  const EditingState& editing = state_.editing;
+  draw_.cursorPoint = editing.cursorPoint;
   draw_.zoom = state_.camera.zoom;
   draw_.grid = options_.gridShown();
   draw_.colliders = options_.collidersShown();
-  draw_.selectedRow = options_.selectedRow();
+  draw_.selectedRow = editing.selectedRow;
+  draw_.cursorModelShown = editing.editMode == MODE_PLACE || IsCursorSubMode(editing.editMode);
+  const Float4& p = editing.cursorPoint;
+  const Float4& o = editing.cursorOffset;
+  draw_.cursorModel = {{p.x - o.x, p.y - o.y, p.z - o.z, 1}, editing.cursorScale, editing.cursorRotation};
+  draw_.cursorGpuModel = cursorModel_.gpuModel;
+  draw_.editMode = editing.editMode;
+  draw_.placed = PlacedTransform(editing);
+  draw_.cursorClient = editing.cursorClient;
+  draw_.cellX = editing.cellX;
+  draw_.cellY = editing.cellY;
+  draw_.placeAsCopy = editing.placeAsCopy;
 }
 
 // Whether this frame's picture can differ from the last rendered one: the camera's constants,

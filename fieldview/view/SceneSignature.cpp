@@ -5,6 +5,7 @@
 
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/models/PlacedModel.h"
+#include "fieldview/placement/PlacementCells.h"
 #include "model/GrowArray.h"
 #include "render/GpuModel.h"
 
@@ -42,9 +43,13 @@ SceneSignature ComputeSceneSignature(const FieldModelLists* lists, bool characte
   MixList(lists->fieldCells, false, &signature);
   MixList(lists->placedModels, true, &signature);
   if (charactersDrawn) MixList(lists->characters, true, &signature);
-  const int32_t placementCells = lists->placementCells ? lists->placementCells->count : 0;
-  Mix(&signature.models, &placementCells, sizeof(placementCells));
-  // Models of placement cells are not looked into: while there are any, every frame is drawn.
-  if (placementCells > 0) signature.animated = true;
+  // Placement cells: each cell and whether it is ready; the models of a ready one (complete, and
+  // placed once when loaded).
+  ForEachInList<const PlacementCell>(lists->placementCells, [&](const PlacementCell* cell) {
+    const uint8_t ready = cell->ready.load(std::memory_order_acquire);
+    Mix(&signature.models, &cell, sizeof(cell));
+    Mix(&signature.models, &ready, sizeof(ready));
+    if (ready != 0) MixList(cell->models, false, &signature);
+  });
   return signature;
 }

@@ -24,6 +24,13 @@ CVerolanthMainField::~CVerolanthMainField() {
   RequestStop();
   Join();
   if (device_ && device_->Initialized()) device_->WaitIdle();
+  if (lists_) {
+    ReleaseAllPlacementCells(&placement_, &placementHooks_);
+    ClearPlacementRecords(lists_->placementRecords);
+  }
+  ReleaseLoadedModel(&cursorModel_);
+  ReleaseLoadedModel(&pendingModel_);
+  for (LoadedModel& superseded : supersededModels_) ReleaseLoadedModel(&superseded);
   DestroyFieldModelLists(lists_);
   lists_ = nullptr;
   ReleaseOverlayResources();
@@ -47,8 +54,7 @@ bool CVerolanthMainField::Create(FieldViewHost* host, int32_t, int32_t, int32_t 
   state_.camera.viewportWidth = renderWidth_;
   state_.camera.viewportHeight = renderHeight_;
   if (host_) host_->RepaintWindow();
-  state_.cellX = PlacementCellIndex(state_.cursorPoint.x);
-  state_.cellY = PlacementCellIndex(state_.cursorPoint.y);
+  CreateEditing();
   return true;
 }
 
@@ -99,6 +105,7 @@ void CVerolanthMainField::RequestStop() {
 void CVerolanthMainField::Join() {
   if (timerThread_.joinable()) timerThread_.join();
   if (terrainThread_.joinable()) terrainThread_.join();
+  if (placementThread_.joinable()) placementThread_.join();
   if (frameThread_.joinable()) frameThread_.join();
 }
 
@@ -116,6 +123,7 @@ void CVerolanthMainField::TimerLoop() {
     }
     lock.unlock();
     StartLoaderPass();
+    StartPlacementPass();
     lock.lock();
   }
 }
@@ -189,15 +197,9 @@ void CVerolanthMainField::RenderFrame() {
   framesRendered_.fetch_add(1, std::memory_order_acq_rel);
 }
 
-// The guides of the editing modes are drawn here; the view's own frame has none.
-void CVerolanthMainField::DrawOverlay() {}
-
 void CVerolanthMainField::OnKeyboard(const uint8_t keys[256]) {
-  constexpr int kLeftShift = 0x2A;
-  constexpr int kRightShift = 0x36;
-  constexpr uint8_t kDown = 0x80;
   std::lock_guard<std::mutex> lock(stateMutex_);
-  state_.shiftHeld = (keys[kLeftShift] & kDown) != 0 || (keys[kRightShift] & kDown) != 0;
+  ApplyEditingKeys(&state_.editing, keys);
   // The arrow keys drive the walking character whether or not its viewpoint is on.
   std::lock_guard<std::mutex> listLock(lists_->mutex);
   CharacterKeys(FindCharacter(lists_), &state_.characterWalk, keys);

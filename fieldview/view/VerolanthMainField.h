@@ -4,8 +4,14 @@
 // refresh), the one-second loader timer, and the loader passes it starts.
 //
 // Locks and hand-overs:
-// - `stateMutex_` guards `state_` (camera, focus and cursor points, buttons, mode). The mouse
-//   operations hold it on the UI thread; the frame thread holds it for OnKeyboard and Update.
+// - `stateMutex_` guards `state_` (camera, focus and cursor points, buttons, the editing state).
+//   The mouse operations and the placement list hold it on the UI thread; the frame thread holds
+//   it for OnKeyboard, Update and the overlay; the preview's render thread to hand over a cursor
+//   model. The placement records are guarded by it and by the list lock together.
+// - The placement editor (PlacementEditor) is always called with both locks held; it loads a
+//   placed model with both released (a model load may show a message box).
+// - The info pane is repainted at the end of every frame with no lock held, waiting for the UI
+//   thread only until the stop flag is raised.
 // - `lists_->mutex` guards the seven lists. The frame thread holds it from Update to the end of
 //   the recording; loaders hold it to append; a query from the UI thread holds it.
 // - Lock order: the state lock before the list lock, never the other way round.
@@ -19,18 +25,23 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "fieldview/character/CharacterStep.h"
 #include "fieldview/control/FrameRate.h"
+#include "fieldview/editing/PlacementEditor.h"
+#include "fieldview/placement/PlacementCells.h"
 #include "fieldview/grid/TerrainLoader.h"
 #include "fieldview/view/DispWindow.h"
 #include "fieldview/view/FieldViewState.h"
 #include "fieldview/view/SceneSignature.h"
+#include "render/LoadModelFile.h"
 
 class CCommonDevice1;
 struct CursorList;
@@ -44,8 +55,16 @@ struct FieldViewOptions {
   std::function<bool()> gridShown = [] { return true; };
   std::function<bool()> skeletonView = [] { return false; };
   std::function<bool()> collidersShown = [] { return false; };
-  // The placement list's selected row (1-based); -1 or 0 for none.
-  std::function<int32_t()> selectedRow = [] { return -1; };
+  // The model definition chosen in the preview (UI thread, when placing).
+  std::function<PlacementChoice()> placementChoice = [] { return PlacementChoice{}; };
+  // The six random-range fields (UI thread, on a left click).
+  std::function<RandomRanges()> randomRanges = [] { return RandomRanges{}; };
+  // Repaints of the placement list and the main window, from any thread; never waiting.
+  std::function<void()> repaintList = [] {};
+  std::function<void()> repaintMainWindow = [] {};
+  // Repaints the info pane at the end of a frame and waits until it has painted or `stop` is
+  // raised (frame thread, no lock held).
+  std::function<void(const std::atomic<bool>& stop)> repaintInfo = [](const std::atomic<bool>&) {};
   std::string shaderDirectory = "shader";
   // Seconds between frames (the display's refresh period).
   double framePeriodSeconds = 1.0 / 60.0;
@@ -66,7 +85,7 @@ inline constexpr int32_t kFieldRenderWidth = 1920;
 inline constexpr int32_t kFieldRenderHeight = 1080;
 inline constexpr float kFieldClearColor[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 
-class CVerolanthMainField : public CDispWindow {
+class CVerolanthMainField : public CDispWindow, public PlacementSession {
  public:
   explicit CVerolanthMainField(FieldViewOptions options = {});
   ~CVerolanthMainField() override;
@@ -89,6 +108,15 @@ class CVerolanthMainField : public CDispWindow {
   void OnRButtonUp(uint32_t keys, int32_t x, int32_t y) override;
   void OnMouseMove(uint32_t keys, int32_t x, int32_t y) override;
   void OnMouseWheel(uint32_t keys, int32_t delta, int32_t x, int32_t y) override;
+
+  // The preview's render thread offers the model it took over: loads the view's own copy and
+  // switches to placing it; it replaces an earlier offer the frame has not taken yet. False when
+  // the view has no device.
+  bool OfferCursorModel(std::u16string_view path);
+  // PlacementSession: runs `work` with the state and list locks held (UI thread).
+  void WithEditor(const std::function<void(PlacementEditor& editor)>& work) override;
+  // Runs one placement-file loader pass on the calling thread.
+  void RunPlacementPass();
 
   // Start-up: the walking character "SKELTON" and the low-detail field "FIELD_LOW"; a model
   // that does not load is dropped. UI thread, before Start.
@@ -142,6 +170,7 @@ class CVerolanthMainField : public CDispWindow {
 
   // Update, step by step; the state and list locks are held.
   void TakeLoaderResults();
+  void ExchangeCursorModel();
   void FollowFocusPoint();
   void AdvanceModels();
   // What the walking character reads and writes of the view.
@@ -151,6 +180,8 @@ class CVerolanthMainField : public CDispWindow {
 
   // DrawScene, step by step; the list lock is held.
   void DrawModelList(CursorList* list, CommandList* commands);
+  void DrawPlacementCells(CommandList* commands);
+  void DrawCursorModel(CommandList* commands);
   void DrawPlacedModels(CommandList* commands);
   void DrawCharacters(CommandList* commands);
   void DrawGridOverlay(CommandList* commands);
@@ -161,6 +192,21 @@ class CVerolanthMainField : public CDispWindow {
   void PickCursorPoint(int32_t x, int32_t y);
 
   PlacedModel* LoadStartModel(const char16_t* path, const char16_t* name, bool animated);
+
+  // The placement editor's view of this field view (FieldEditing.cpp).
+  class EditingTargets;
+  friend class EditingTargets;
+  void CreateEditing();
+  void StartPlacementPass();
+  // Holds both locks for an editor call from a mouse operation; PlaceModel releases them while
+  // it loads.
+  struct HeldLocks {
+    std::unique_lock<std::mutex>* state = nullptr;
+    std::unique_lock<std::mutex>* lists = nullptr;
+  };
+  // Runs `work` (an editor call) with the state lock and then the list lock held, reachable
+  // through heldLocks_ so that a placement can release them while it loads.
+  void EditWithLocks(const std::function<void()>& work);
 
   FieldViewOptions options_;
   FieldViewHost* host_ = nullptr;
@@ -181,13 +227,27 @@ class CVerolanthMainField : public CDispWindow {
     bool skeletonView;
     bool colliders;
     int32_t selectedRow;
+    bool cursorModelShown;
+    ModelTransform cursorModel;  // where the cursor model is drawn
+    const GpuModel* cursorGpuModel;
+    // What the overlay guides and the info pane show of the editing state.
+    int32_t editMode;
+    ModelTransform placed;
+    ClientPoint cursorClient;
+    int32_t cellX, cellY;
+    int32_t placeAsCopy;
 
     bool operator==(const DrawValues& o) const {
-      return cursorPoint.x == o.cursorPoint.x && cursorPoint.y == o.cursorPoint.y &&
-             cursorPoint.z == o.cursorPoint.z && zoom == o.zoom && grid == o.grid &&
-             skeletonView == o.skeletonView && colliders == o.colliders &&
-             selectedRow == o.selectedRow;
+      return SameFloats(&cursorPoint, &o.cursorPoint, sizeof(cursorPoint)) && zoom == o.zoom && grid == o.grid &&
+             skeletonView == o.skeletonView && colliders == o.colliders && selectedRow == o.selectedRow &&
+             cursorModelShown == o.cursorModelShown && SameFloats(&cursorModel, &o.cursorModel, sizeof(cursorModel)) &&
+             cursorGpuModel == o.cursorGpuModel && editMode == o.editMode &&
+             SameFloats(&placed, &o.placed, sizeof(placed)) && cursorClient.x == o.cursorClient.x &&
+             cursorClient.y == o.cursorClient.y && cellX == o.cellX && cellY == o.cellY &&
+             placeAsCopy == o.placeAsCopy;
     }
+    // Float records compared bit for bit (they hold no padding).
+    static bool SameFloats(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
   } draw_{};
 
   // What the last rendered frame showed; a frame with the same values would show the same.
@@ -199,6 +259,21 @@ class CVerolanthMainField : public CDispWindow {
     int32_t clientWidth = 0, clientHeight = 0;
   } lastRendered_;
   bool renderNeeded_ = true;
+
+  // The placement editor and the cursor model, guarded by the state lock.
+  std::unique_ptr<EditTargets> editingTargets_;  // an EditingTargets
+  std::unique_ptr<PlacementEditor> editor_;
+  HeldLocks heldLocks_;  // UI thread, during an editor call from a mouse operation
+  LoadedModel cursorModel_;
+  LoadedModel pendingModel_;
+  std::vector<LoadedModel> supersededModels_;  // offers replaced before the frame took them
+  std::atomic<int32_t> modelSwapPending_{0};  // set last by OfferCursorModel, cleared by Update
+
+  // The placement grid files around the focus point and their models' hooks.
+  PlacementCellStore placement_;
+  PlacementModelHooks placementHooks_;
+  std::thread placementThread_;
+  std::atomic<bool> placementThreadRunning_{false};
 
   int32_t animationStep_ = 1;
   int32_t renderWidth_ = kFieldRenderWidth;
@@ -223,3 +298,4 @@ class CVerolanthMainField : public CDispWindow {
   std::thread terrainThread_;
   std::atomic<bool> terrainThreadRunning_{false};
 };
+
