@@ -14,6 +14,7 @@
 #include "panels/logic/TreeListing.h"
 #include "platform/FixedText.h"
 
+class ModelTreeFilter;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -56,6 +57,13 @@ class CModelTreeWindow : public QWidget {
   void SyncScrollBars();
   // The click handling of an item: lists unlisted folders, loads a definition file.
   void ClickItem(QTreeWidgetItem* item);
+  // Enter on the highlighted item: loads a definition file, opens or closes a folder.
+  void EnterItem(QTreeWidgetItem* item);
+  // Hands a definition file to the preview (or the click sink) and zeroes the six fields.
+  void LoadDefinitionFile(std::u16string_view path);
+
+  // The filter over the tree's top edge (Ctrl+F, or typing while the tree has the focus).
+  ModelTreeFilter* Filter() const { return filter_; }
 
   // Who receives definition clicks; without one, the preview and the six fields of the
   // AppContext are used.
@@ -77,10 +85,14 @@ class CModelTreeWindow : public QWidget {
   TreeNode* NewNode(TreeEntryKind kind, std::u16string_view name, std::u16string_view path);
   QTreeWidgetItem* InsertItem(QTreeWidgetItem* parentItem, TreeNode* node);
   void ScanFolders(QTreeWidgetItem* first, int32_t depth);
+  void CreateFilter(int32_t thickness);
+  // Keeps the owner-drawn bars in step with `tree`'s scrolling.
+  void FollowScrolling(QTreeWidget* tree);
   void ApplyClip();
   void PlaceBars();
 
   DefinitionClickSink* clickSink_ = nullptr;
+  ModelTreeFilter* filter_ = nullptr;
   QIcon icons_[3];  // folder, definition file, definition file (selected)
   std::vector<TreeNode*> nodes_;
 };
