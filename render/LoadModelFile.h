@@ -6,6 +6,7 @@
 
 #include "model/ModelData.h"
 #include "model/ModelFileKind.h"
+#include "platform/Warnings.h"
 #include "render/GpuModel.h"
 
 class CCommonDevice;
@@ -18,14 +19,17 @@ enum class AnimatedChoice { kNotAnimated, kAnimated, kFromBoneArray };
 struct LoadedModel {
   ModelData* modelData = nullptr;
   GpuModel* gpuModel = nullptr;
+  bool fileRead = false;  // a reader was chosen and accepted the file
 };
 
 // Runs the pipeline on the calling thread. Under the suffix rule a path with neither ".mdl" nor
 // ".dae" creates nothing and returns false. Otherwise returns true with a new pair in `out`; a
 // missing or unreadable file (or, under the extension-token rule, an unknown extension) gives
 // an empty model. kFromBoneArray animates exactly when the record's bone array is not empty.
+// What the reader skipped or could not read goes to `warnings` when given.
 bool LoadModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out);
+                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out,
+                   WarningSink* warnings = nullptr);
 
 // Releases both parts of a pair (between frames) and clears it.
 void ReleaseLoadedModel(LoadedModel* model);
