@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowBuilder.h"
 #include "app/context/AppContext.h"
+#include "platform/ToolLog.h"
 #include "platform/qt/KeyboardFilter.h"
 #include "platform/qt/QtGlue.h"
 
@@ -99,7 +100,11 @@ int RunApplication(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   InstallTerminationHandlers(&application);
-  AppContext* context = StartApplication(BuildOptions{});
+  FileLog log(DefaultLogFile(), /*echo=*/true);
+  BuildOptions options;
+  options.cacheDirectory = UserCacheDirectory();
+  options.log = &log;
+  AppContext* context = StartApplication(options);
   QApplication::exec();
   FinishApplication(context);
   return kExitStatus;

@@ -9,6 +9,9 @@
 #include "fieldview/core/RandomGenerator.h"
 #include "panels/ModelTreeWindow.h"
 #include "panels/ModelViewerWindow.h"
+#include "panels/ThumbnailRenderer.h"
+#include "platform/TextEncoding.h"
+#include "platform/ToolLog.h"
 #include "platform/qt/MissingTexture.h"
 #include "platform/qt/QtGlue.h"
 
@@ -48,6 +51,10 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   auto* tree = new CModelTreeWindow;
   a->modelTreePane = tree;
   tree->Create(main, l.modelTree.x, l.modelTree.y, l.modelTree.width, l.modelTree.height);
+  const std::filesystem::path thumbnails =
+      options.cacheDirectory.empty() ? std::filesystem::path()
+                                     : options.cacheDirectory / "merrowgate" / "thumbnails";
+  tree->SetThumbnails(new ThumbnailRenderer(thumbnails, options.shaderDirectory, tree));
   tree->repaint();
 
   // 5. The preview with its device, camera and render thread.
@@ -56,7 +63,11 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   a->modelViewerPane = viewer;
   viewer->Create(main, l.modelViewer.x, l.modelViewer.y, l.modelViewer.width,
                  l.modelViewer.height, options.shaderDirectory);
-  viewer->SetTextureFailureHandler(ShowMissingTextureMessage);
+  viewer->SetLog(options.log);
+  viewer->SetTextureFailureHandler([log = options.log](const std::u16string& message) {
+    if (log) log->Write(Utf16ToUtf8(message));
+    ShowMissingTextureMessage(message);
+  });
 
   // 6. The three check boxes; the grid starts checked.
   CCheckBox** boxes[3] = {&a->gridCheckBox, &a->skeletonViewCheckBox, &a->colliderCheckBox};

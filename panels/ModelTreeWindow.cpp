@@ -14,6 +14,7 @@
 #include "app/context/AppContext.h"
 #include "panels/ModelTreeFilter.h"
 #include "panels/ModelViewerWindow.h"
+#include "panels/TreeHoverTip.h"
 #include "panels/TreeView.h"
 #include "panels/logic/TreeListing.h"
 #include "platform/qt/QtGlue.h"
@@ -291,6 +292,20 @@ void CModelTreeWindow::CreateFilter(int32_t thickness) {
   auto* find = new QShortcut(QKeySequence::Find, this);
   find->setContext(Qt::WindowShortcut);
   QObject::connect(find, &QShortcut::activated, this, [this] { filter_->Open(QString()); });
+}
+
+void CModelTreeWindow::SetThumbnails(ThumbnailRenderer* renderer) {
+  delete hoverTip_;
+  hoverTip_ = new TreeHoverTip(this, renderer, [this](QTreeWidget* tree, QTreeWidgetItem* item) {
+    if (tree == filter_->Results()) return ModelTreeFilter::PathOf(item);
+    const TreeNode* node = NodeOf(item);
+    if (!node || node->kind != static_cast<int32_t>(TreeEntryKind::kDefinition)) {
+      return std::u16string();
+    }
+    return std::u16string(node->path.View());
+  });
+  hoverTip_->Watch(treeControl->window);
+  hoverTip_->Watch(filter_->Results());
 }
 
 void CModelTreeWindow::FollowScrolling(QTreeWidget* tree) {

@@ -15,6 +15,8 @@
 #include "platform/FixedText.h"
 
 class ModelTreeFilter;
+class ThumbnailRenderer;
+class TreeHoverTip;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -64,6 +66,9 @@ class CModelTreeWindow : public QWidget {
 
   // The filter over the tree's top edge (Ctrl+F, or typing while the tree has the focus).
   ModelTreeFilter* Filter() const { return filter_; }
+  // Who draws the pictures shown when the mouse rests on a definition file (none: no pictures).
+  void SetThumbnails(ThumbnailRenderer* renderer);
+  TreeHoverTip* HoverTip() const { return hoverTip_; }
 
   // Who receives definition clicks; without one, the preview and the six fields of the
   // AppContext are used.
@@ -93,6 +98,7 @@ class CModelTreeWindow : public QWidget {
 
   DefinitionClickSink* clickSink_ = nullptr;
   ModelTreeFilter* filter_ = nullptr;
+  TreeHoverTip* hoverTip_ = nullptr;
   QIcon icons_[3];  // folder, definition file, definition file (selected)
   std::vector<TreeNode*> nodes_;
 };

@@ -12,6 +12,7 @@
 
 #include "app/context/AppContext.h"
 #include "model/ModelData.h"
+#include "panels/PreviewModelLoad.h"
 #include "panels/logic/PreviewCamera.h"
 #include "platform/Paths.h"
 #include "platform/TextEncoding.h"
@@ -24,7 +25,6 @@
 namespace {
 
 constexpr double kDefaultRefreshRate = 60.0;
-constexpr size_t kModelPathLimit = 511;  // paths the extension-token rule is given
 constexpr int32_t kWheelNotch = 120;
 constexpr size_t kNoticeFailureLines = 6;
 constexpr size_t kNoticeWarningLines = 3;
@@ -34,38 +34,6 @@ constexpr int kNoticeMargin = 6;
 constexpr int kNoticePadding = 3;
 const QColor kNoticeBackground(70, 50, 50, 200);
 const QColor kNoticeText(250, 230, 230);
-
-// The preview's model pipeline: the reader by the path's extension token ("mdl"/"MDL" text
-// model, "dae"/"DAE" COLLADA, anything else an empty model), the upload skinned when the model
-// has bones, and one transform update.
-LoadedModel LoadModelPair(CCommonDevice1* device, std::u16string_view path,
-                          WarningSink* warnings) {
-  path = path.substr(0, std::min(path.size(), kModelPathLimit));
-  LoadedModel loaded;
-  LoadModelFile(path, ReaderRule::kExtensionToken, device, device->SlotTable(),
-                AnimatedChoice::kFromBoneArray, &loaded, warnings);
-  if (loaded.gpuModel) UpdateModel(loaded.gpuModel);
-  return loaded;
-}
-
-int64_t DrawnVertexCount(const GpuModel* model) {
-  int64_t count = 0;
-  for (int64_t m = 0; model && m < GrowArrayCount(model->meshes); ++m) {
-    const GpuMesh* mesh = RecordAt<GpuMesh>(model->meshes, m);
-    for (int64_t i = 0; mesh && i < GrowArrayCount(mesh->vertexCounts); ++i) {
-      count += *GrowArrayGet<int64_t>(mesh->vertexCounts, i) & 0xFFFFFFFF;
-    }
-  }
-  return count;
-}
-
-// The reader's warnings as notice lines, the dropped ones counted.
-void AppendWarnings(const WarningSink& warnings, PreviewNotice* notice) {
-  for (const std::string& message : warnings.Messages()) notice->lines.push_back(message);
-  if (warnings.Dropped() > 0) {
-    notice->lines.push_back(std::to_string(warnings.Dropped()) + " further warnings dropped");
-  }
-}
 
 // The preview's clear colour, shown where no frame has come yet.
 QColor PreviewBackground() {
@@ -173,20 +141,10 @@ bool CModelViewerWindow::LoadDefinition(std::u16string_view path) {
 }
 
 PreviewNotice CModelViewerWindow::LoadPendingModel() {
-  WarningSink warnings;
-  const LoadedModel loaded = LoadModelPair(device.get(), pendingPath, &warnings);
-  pendingModelData = loaded.modelData;
-  pendingGpuModel = loaded.gpuModel;
-  PreviewNotice notice;
-  const std::string problem =
-      ModelProblem(pendingPath, ChooseModelReader(pendingPath, ReaderRule::kExtensionToken),
-                   FileExists(pendingPath), loaded.fileRead, DrawnVertexCount(loaded.gpuModel));
-  if (!problem.empty()) {
-    notice.failure = true;
-    notice.lines.push_back(problem);
-  }
-  AppendWarnings(warnings, &notice);
-  return notice;
+  PreviewModelLoad loaded = LoadPreviewModel(device.get(), pendingPath);
+  pendingModelData = loaded.model.modelData;
+  pendingGpuModel = loaded.model.gpuModel;
+  return std::move(loaded.notice);
 }
 
 void CModelViewerWindow::ShowNotice(std::u16string_view source, PreviewNotice notice) {
