@@ -11,7 +11,6 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-#include "app/context/AppContext.h"
 #include "panels/ModelTreeFilter.h"
 #include "panels/ModelViewerWindow.h"
 #include "panels/TreeHoverTip.h"
@@ -60,7 +59,9 @@ TreeNode* CModelTreeWindow::NodeOf(const QTreeWidgetItem* item) {
   return reinterpret_cast<TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>());
 }
 
-void CModelTreeWindow::Create(QWidget* mainWindow, int32_t px, int32_t py, int32_t w, int32_t h) {
+void CModelTreeWindow::Create(QWidget* mainWindow, int32_t px, int32_t py, int32_t w, int32_t h,
+                              DefinitionClickSink* clickSink) {
+  clickSink_ = clickSink;
   x = px;
   y = py;
   width = w;
@@ -259,20 +260,7 @@ void CModelTreeWindow::EnterItem(QTreeWidgetItem* item) {
 }
 
 void CModelTreeWindow::LoadDefinitionFile(std::u16string_view path) {
-  if (clickSink_) {
-    clickSink_->OnDefinitionClicked(path);
-    return;
-  }
-  AppContext* app = App();
-  if (!app) return;
-  if (app->modelViewerPane) app->modelViewerPane->LoadDefinition(path);
-  // The six fields are reset even when the preview ignored the request.
-  for (CEditWindow* edit : app->randomScaleEdit) {
-    if (edit) edit->SetValue(0.0f);
-  }
-  for (CEditWindow* edit : app->randomRotationEdit) {
-    if (edit) edit->SetValue(0.0f);
-  }
+  if (clickSink_) clickSink_->OnDefinitionClicked(path);
 }
 
 void CModelTreeWindow::CreateFilter(int32_t thickness) {
