@@ -163,7 +163,9 @@ TEST_F(ThumbnailTest, HoverShowsThePictureAfterHalfASecond) {
     EXPECT_EQ(tree->HoverTip()->Hovered(), kFence);
     ASSERT_TRUE(WaitFor([&] { return tip->isVisible(); }, 20000)) << round;
     EXPECT_GE(timer.elapsed(), TreeHoverTip::kDelayMs);
-    if (round == 1) EXPECT_LT(timer.elapsed(), 2000);  // from the cache
+    if (round == 1) {
+      EXPECT_LT(timer.elapsed(), 2000);  // from the cache
+    }
     EXPECT_EQ(tip->pixmap().size(), QSize(160, 160));
     // Off the item (a folder row), the tip goes.
     hover(view->visualItemRect(view->topLevelItem(0)).center());
