@@ -131,7 +131,9 @@ void TreeView::keyPressEvent(QKeyEvent* event) {
     event->accept();
     return;
   }
-  const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+  // The keypad's + - * keep opening and closing folders, as in the tree control.
+  const Qt::KeyboardModifiers commands =
+      Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier | Qt::KeypadModifier;
   const QString text = event->text();
   if (onTyped && !(event->modifiers() & commands) && !text.isEmpty() && text.at(0).isPrint()) {
     onTyped(text);

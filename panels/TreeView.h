@@ -18,8 +18,8 @@ class TreeView : public QTreeWidget {
 
   // Called with the highlighted item when Enter or Return is pressed.
   std::function<void(QTreeWidgetItem* item)> onEnter;
-  // Called with printable text typed while the tree has the focus (no Ctrl or Alt); the text is
-  // then not used for the tree's own keyboard search.
+  // Called with printable text typed while the tree has the focus (no Ctrl or Alt, not from the
+  // keypad); the text is then not used for the tree's own keyboard search.
   std::function<void(const QString& text)> onTyped;
 
  protected:
