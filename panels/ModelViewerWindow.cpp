@@ -20,6 +20,7 @@
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 #include "render/LoadModelFile.h"
+#include "render/ModelFraming.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ bool CModelViewerWindow::LoadDefinition(std::u16string_view path) {
   if (!device) return true;
   pendingPath.assign(definition->paths[0].View());
   PreviewNotice notice = LoadPendingModel();
-  AppendWarnings(definitionWarnings, &notice);
+  AppendWarnings(definitionWarnings, path, &notice);
   ShowNotice(path, std::move(notice));
   modelSwapPending.store(1, std::memory_order_release);
   return true;
@@ -209,7 +210,10 @@ void CModelViewerWindow::UpdateFrame() {
     pendingModelData = nullptr;
     pendingGpuModel = nullptr;
     if (currentGpuModel) {
-      FramePreviewModel(&cam, currentGpuModel->center, currentGpuModel->radius);
+      // Framed as drawn: the box after the bind-shape matrices.
+      const ModelFraming framing = FrameModel(currentModelData);
+      FramePreviewModel(&cam, framing.valid ? framing.center : currentGpuModel->center,
+                        framing.valid ? framing.radius : currentGpuModel->radius);
     }
     const std::u16string offered = pendingPath;
     if (offer_) offer_(offered);

@@ -5,6 +5,7 @@
 
 #include "model/ModelData.h"
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
 #include "render/CommonDevice.h"
 
 namespace {
@@ -39,14 +40,15 @@ PreviewModelLoad LoadPreviewModel(CCommonDevice1* device, std::u16string_view pa
     result.notice.failure = true;
     result.notice.lines.push_back(problem);
   }
-  AppendWarnings(warnings, &result.notice);
+  AppendWarnings(warnings, path, &result.notice);
   return result;
 }
 
-void AppendWarnings(const WarningSink& warnings, PreviewNotice* notice) {
-  for (const std::string& message : warnings.Messages()) notice->lines.push_back(message);
+void AppendWarnings(const WarningSink& warnings, std::u16string_view file, PreviewNotice* notice) {
+  const std::string prefix = Utf16ToUtf8(file) + ": ";
+  for (const std::string& message : warnings.Messages()) notice->lines.push_back(prefix + message);
   if (warnings.Dropped() > 0) {
-    notice->lines.push_back(std::to_string(warnings.Dropped()) + " further warnings dropped");
+    notice->lines.push_back(prefix + std::to_string(warnings.Dropped()) + " more warnings");
   }
 }
 

@@ -20,8 +20,8 @@ struct PreviewModelLoad {
 // Loads the model at `path` (at most 511 characters are used) with `device`.
 PreviewModelLoad LoadPreviewModel(CCommonDevice1* device, std::u16string_view path);
 
-// The reader's warnings as notice lines, the dropped ones counted.
-void AppendWarnings(const WarningSink& warnings, PreviewNotice* notice);
+// The reader's warnings about `file` as notice lines ("FILE: warning"), the dropped ones counted.
+void AppendWarnings(const WarningSink& warnings, std::u16string_view file, PreviewNotice* notice);
 
 // The texture files a model names, joined to its directory as the upload opens them.
 std::vector<std::u16string> TextureFilesOf(const ModelData* model);

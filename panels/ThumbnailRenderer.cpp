@@ -12,6 +12,7 @@
 #include "platform/qt/QtGlue.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
+#include "render/ModelFraming.h"
 
 namespace {
 
@@ -169,7 +170,11 @@ std::optional<QImage> ThumbnailRenderer::Draw(std::u16string_view modelPath,
   } else {
     Camera camera;
     InitializePreviewCamera(&camera);
-    FramePreviewModel(&camera, loaded.model.gpuModel->center, loaded.model.gpuModel->radius);
+    // Framed as the preview frames it: the box as drawn, after the bind-shape matrices.
+    const ModelFraming framing = FrameModel(loaded.model.modelData);
+    const GpuModel* gpu = loaded.model.gpuModel;
+    FramePreviewModel(&camera, framing.valid ? framing.center : gpu->center,
+                      framing.valid ? framing.radius : gpu->radius);
     SetPreviewLights(&camera);
     device_->SetPresentHandler([&picture](const uint8_t* bgra, int width, int height, int stride) {
       picture = ImageFromBgra(bgra, width, height, stride);

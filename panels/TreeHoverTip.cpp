@@ -20,6 +20,7 @@ TreeHoverTip::TreeHoverTip(QObject* owner, ThumbnailRenderer* renderer, PathOfIt
   tip_->setStyleSheet(QString::fromLatin1(kTipStyle));
   tip_->setAttribute(Qt::WA_TransparentForMouseEvents);
   delay_.setSingleShot(true);
+  delay_.setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early
   delay_.setInterval(kDelayMs);
   QObject::connect(&delay_, &QTimer::timeout, this, [this] {
     due_ = true;

@@ -60,7 +60,17 @@ void FileLog::Write(std::string_view message) {
     stream_ << line;
     stream_.flush();
   }
-  if (echo_) std::fputs(("merrowgate: " + OneLine(message) + "\n").c_str(), stderr);
+  if (echo_) LogLine(OneLine(message));
+}
+
+void LogLine(std::string_view line) {
+  static std::mutex lock;
+  std::string text = "merrowgate: ";
+  text.append(line);
+  text.push_back('\n');
+  std::lock_guard<std::mutex> hold(lock);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fflush(stderr);
 }
 
 std::filesystem::path UserCacheDirectory() { return FromEnvironment("XDG_CACHE_HOME", ".cache"); }

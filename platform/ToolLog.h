@@ -1,7 +1,7 @@
 // The tool's log: one line for each thing a designer may want to look up later (a file that
-// could not be read and why, what a reader skipped, a missing texture). Panels are handed a
-// LogSink; the application writes it to a file under the user's state folder and echoes it on
-// stderr. Also where the user's cache and state folders are.
+// could not be read and why, what a reader skipped, a missing texture). Lines go to the standard
+// error stream (LogLine); panels are handed a LogSink, which the application also writes to a
+// file under the user's state folder. Also where the user's cache and state folders are.
 #pragma once
 
 #include <filesystem>
@@ -9,6 +9,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+
+// Writes "merrowgate: " + line + a line end to stderr. Safe to call from any thread; lines are
+// never interleaved.
+void LogLine(std::string_view line);
 
 class LogSink {
  public:

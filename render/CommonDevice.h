@@ -133,6 +133,7 @@ struct FrameCameraValues {
   float sunTarget[3];
   float shadowEye[3];
   float shadowTarget[3];
+  float farPlane;  // 0 (or anything not above kCameraFarPlane) for the default far plane
 };
 
 // Fills everything but the shadow view (offsets 128, 192) from the camera values, with the

@@ -326,6 +326,8 @@ TEST_F(ModelPreviewTest, FailuresAreToldOverThePictureAndLogged) {
   EXPECT_TRUE(viewer_->LoadDefinition(u"./model/bad/many.mdf"));
   EXPECT_FALSE(viewer_->Notice().failure);
   ASSERT_EQ(viewer_->Notice().lines.size(), 1u);
+  EXPECT_EQ(viewer_->Notice().lines[0].rfind("./model/bad/many.mdf: definition line 31: ", 0), 0u)
+      << viewer_->Notice().lines[0];
   EXPECT_NE(viewer_->Notice().lines[0].find("more than 30 entries"), std::string::npos);
   EXPECT_EQ(log.lines.back(), "preview warning: " + viewer_->Notice().lines[0]);
   ASSERT_TRUE(WaitFor([&] { return !viewer_->SwapPending(); }));
