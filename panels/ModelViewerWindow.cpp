@@ -21,6 +21,7 @@
 #include "render/GpuModel.h"
 #include "render/LoadModelFile.h"
 #include "render/ModelFraming.h"
+#include "render/PaneDevice.h"
 
 namespace {
 
@@ -79,17 +80,20 @@ bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t
 
   camera = std::make_unique<Camera>();
   InitializePreviewCamera(camera.get());
-  cameraSnapshot_ = *camera;
 
-  device = std::make_unique<CCommonDevice1>();
-  device->SetShaderDirectory(shaderDirectory);
-  if (!device->InitializeAll(nullptr, renderWidth, renderHeight)) {
+  // A CPU device renders at twice the pane's side, so the scaled picture keeps its smoothing.
+  std::string deviceError;
+  device = CreatePaneDevice(shaderDirectory, 2 * width, 2 * height, false, &renderWidth,
+                            &renderHeight, &deviceError);
+  camera->viewportWidth = renderWidth;
+  camera->viewportHeight = renderHeight;
+  cameraSnapshot_ = *camera;
+  if (!device) {
     frame_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     frame_.fill(PreviewBackground());
     ShowNotice(u"", {true, {DeviceProblem(shaderDirectory,
                                           std::filesystem::is_directory(shaderDirectory),
-                                          device->LastError())}});
-    device.reset();
+                                          deviceError)}});
     return false;
   }
   device->SetPresentSize(width, height);

@@ -245,6 +245,8 @@ class CCommonDevice {
   std::string LastError() const;
   // Name of the physical device in use ("llvmpipe ..." for the CPU device).
   std::string AdapterName() const;
+  // Whether the device in use is of the CPU type (a software rasterizer).
+  bool CpuDevice() const;
 
   // Descriptor slots.
   int64_t AllocateSlot(SlotDescriptor** cpuHandle = nullptr) { return slots.AllocateSlot(cpuHandle); }
