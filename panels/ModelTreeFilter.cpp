@@ -106,14 +106,16 @@ void ModelTreeFilter::StartListing() {
   StopListing();
   listed_ = false;
   cancel_.store(false, std::memory_order_release);
-  listingThread_ = std::thread([this] {
+  const uint64_t generation = ++generation_;
+  listingThread_ = std::thread([this, generation] {
     std::vector<IndexedDefinition> found = IndexDefinitions(u"./model", &cancel_);
     if (cancel_.load(std::memory_order_acquire)) return;
-    // Handed to the UI thread; dropped by Qt when the filter is gone by then.
+    // Handed to the UI thread; dropped by Qt when the filter is gone by then, and ignored there
+    // when a newer listing has started since.
     QMetaObject::invokeMethod(
         this,
-        [this, found = std::move(found)]() mutable {
-          if (cancel_.load(std::memory_order_acquire)) return;
+        [this, generation, found = std::move(found)]() mutable {
+          if (generation != generation_ || !open_) return;
           index_ = std::move(found);
           listed_ = true;
           Refill();

@@ -6,14 +6,16 @@
 //
 // Keys in the filter line: Up / Down move the highlight over the matching files, Enter loads
 // the highlighted one, Escape closes the filter. Threads: the listing runs on its own thread and
-// hands its result to the UI thread through a queued call; a newer listing or the filter's end
-// cancels it (release / acquire on the cancel flag) and waits for it.
+// hands its result to the UI thread through a queued call, which only the last listing started
+// may apply; a newer listing or the filter's end cancels it (release / acquire on the cancel
+// flag) and waits for it.
 #pragma once
 
 #include <QIcon>
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -75,6 +77,7 @@ class ModelTreeFilter : public QObject {
 
   std::thread listingThread_;
   std::atomic<bool> cancel_{false};
-  bool listed_ = false;  // UI thread: the last listing has handed its result over
+  bool listed_ = false;       // UI thread: the last listing has handed its result over
+  uint64_t generation_ = 0;  // UI thread: the number of the last listing started
   std::vector<IndexedDefinition> index_;
 };

@@ -130,7 +130,8 @@ bool CModelViewerWindow::LoadDefinition(std::u16string_view path) {
     // field view's cursor still carry.
     PreviewNotice notice{true, {problem}};
     if (definition && definition->entryCount > 0) {
-      notice.lines.push_back("Still showing " + Utf16ToUtf8(definition->sourcePath.View()));
+      notice.lines.push_back(
+          std::string("Still showing ").append(Utf16ToUtf8(definition->sourcePath.View())));
     }
     ShowNotice(path, std::move(notice));
     return true;

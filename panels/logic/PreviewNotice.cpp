@@ -27,16 +27,19 @@ std::string ModelProblem(std::u16string_view path, ModelFileKind reader, bool ex
 std::string DeviceProblem(std::string_view shaderDirectory, bool shaderDirectoryExists,
                           std::string_view deviceError) {
   if (!shaderDirectoryExists) {
-    return "Shader folder missing: " + std::string(shaderDirectory) + " (the preview cannot draw)";
+    return std::string("Shader folder missing: ")
+        .append(shaderDirectory)
+        .append(" (the preview cannot draw)");
   }
-  return "No render device for the preview: " + std::string(deviceError);
+  return std::string("No render device for the preview: ").append(deviceError);
 }
 
 std::vector<std::string> NoticeLinesShown(const PreviewNotice& notice, size_t maxLines) {
   if (notice.lines.size() <= maxLines || maxLines == 0) return notice.lines;
   std::vector<std::string> shown(notice.lines.begin(),
                                  notice.lines.begin() + static_cast<std::ptrdiff_t>(maxLines - 1));
-  shown.push_back("... " + std::to_string(notice.lines.size() - (maxLines - 1)) +
-                  " more in the log");
+  shown.push_back(std::string("... ")
+                      .append(std::to_string(notice.lines.size() - (maxLines - 1)))
+                      .append(" more in the log"));
   return shown;
 }

@@ -42,7 +42,10 @@ bool WriteWhole(const fs::path& target, std::string_view bytes) {
   fs::path temporary = target;
   // Unique per process and write, so that two tools sharing the cache never share a temporary.
   static std::atomic<uint64_t> counter{0};
-  temporary += ".tmp" + std::to_string(getpid()) + "." + std::to_string(counter.fetch_add(1));
+  temporary += ".tmp";
+  temporary += std::to_string(getpid());
+  temporary += ".";
+  temporary += std::to_string(counter.fetch_add(1));
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out) return false;
@@ -81,9 +84,10 @@ FileStamp StampOfNative(const fs::path& native) {
 FileStamp StampOf(std::u16string_view path) { return StampOfNative(fs::path(NativePath(path))); }
 
 std::string ThumbnailKey(const std::vector<FileStamp>& files, int pictureSize) {
+  // Appended piece by piece (GCC 12 misreads "literal" + temporary at -O3).
   std::string key(kKeyVersion);
-  key += " " + std::to_string(pictureSize);
-  for (const FileStamp& file : files) key += "|" + StampLine(file);
+  key.append(" ").append(std::to_string(pictureSize));
+  for (const FileStamp& file : files) key.append("|").append(StampLine(file));
   return key;
 }
 
