@@ -125,7 +125,7 @@ QImage ThumbnailRenderer::Picture(std::u16string_view definitionPath) {
   }
   std::string problem;
   if (!EnsureDevice(&problem)) return CannotReadPicture(problem);  // not kept: not the file's
-  std::vector<FileStamp> madeFrom;
+  std::vector<CacheStamp> madeFrom;
   bool fileProblem = false;
   std::optional<QImage> picture = Draw(modelPath, &madeFrom, &problem, &fileProblem);
   const QImage result = picture ? *picture : CannotReadPicture(problem);
@@ -157,7 +157,7 @@ bool ThumbnailRenderer::EnsureDevice(std::string* problem) {
 }
 
 std::optional<QImage> ThumbnailRenderer::Draw(std::u16string_view modelPath,
-                                              std::vector<FileStamp>* madeFrom,
+                                              std::vector<CacheStamp>* madeFrom,
                                               std::string* problem, bool* fileProblem) {
   PreviewModelLoad loaded = LoadPreviewModel(device_.get(), modelPath);
   for (const std::u16string& texture : TextureFilesOf(loaded.model.modelData)) {

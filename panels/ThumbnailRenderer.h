@@ -53,7 +53,7 @@ class ThumbnailRenderer : public QObject {
   void WorkerLoop();
   // Draws the model at `modelPath` into a picture and lists the further files it was made
   // from; when it cannot, the reason, and whether the model file is the cause.
-  std::optional<QImage> Draw(std::u16string_view modelPath, std::vector<FileStamp>* madeFrom,
+  std::optional<QImage> Draw(std::u16string_view modelPath, std::vector<CacheStamp>* madeFrom,
                              std::string* problem, bool* fileProblem);
   bool EnsureDevice(std::string* problem);
 

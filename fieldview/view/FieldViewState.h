@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "fieldview/character/WalkingCharacter.h"
 #include "fieldview/control/CameraControl.h"
 #include "render/camera/Camera.h"
 
@@ -27,6 +28,8 @@ struct FieldViewState {
   int32_t clientWidth = 0;
   int32_t clientHeight = 0;
   int32_t cellX = 0, cellY = 0;
+  Float4 characterLastPosition{};  // where the walking character stood before its last move
+  CharacterWalk characterWalk{};    // the walking character's keys, turn-around and heights
 };
 
 // Whether a mouse move goes to the camera: with Shift held, or outside the editing modes 4 to 27.

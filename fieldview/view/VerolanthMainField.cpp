@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "fieldview/character/CharacterKeys.h"
+#include "fieldview/character/WalkingCharacter.h"
 #include "fieldview/core/PlacementFile.h"
 #include "fieldview/models/FieldModelLists.h"
 #include "render/CommonDevice.h"
@@ -196,6 +198,9 @@ void CVerolanthMainField::OnKeyboard(const uint8_t keys[256]) {
   constexpr uint8_t kDown = 0x80;
   std::lock_guard<std::mutex> lock(stateMutex_);
   state_.shiftHeld = (keys[kLeftShift] & kDown) != 0 || (keys[kRightShift] & kDown) != 0;
+  // The arrow keys drive the walking character whether or not its viewpoint is on.
+  std::lock_guard<std::mutex> listLock(lists_->mutex);
+  CharacterKeys(FindCharacter(lists_), &state_.characterWalk, keys);
 }
 
 void CVerolanthMainField::SetClientSize(int32_t width, int32_t height) {

@@ -25,6 +25,7 @@
 #include <string>
 #include <thread>
 
+#include "fieldview/character/CharacterStep.h"
 #include "fieldview/control/FrameRate.h"
 #include "fieldview/grid/TerrainLoader.h"
 #include "fieldview/view/DispWindow.h"
@@ -143,6 +144,8 @@ class CVerolanthMainField : public CDispWindow {
   void TakeLoaderResults();
   void FollowFocusPoint();
   void AdvanceModels();
+  // What the walking character reads and writes of the view.
+  CharacterSurroundings WalkerSurroundings();
   void WriteFrameConstants();
   bool PictureChanged();
 

@@ -32,7 +32,7 @@ std::string HashName(const std::string& key) {
   return name;
 }
 
-std::string StampLine(const FileStamp& stamp) {
+std::string StampLine(const CacheStamp& stamp) {
   if (!stamp.exists) return stamp.path + "\tmissing";
   return stamp.path + "\t" + std::to_string(stamp.size) + "\t" + std::to_string(stamp.modified);
 }
@@ -63,8 +63,8 @@ bool WriteWhole(const fs::path& target, std::string_view bytes) {
   return !error;
 }
 
-FileStamp StampOfNative(const fs::path& native) {
-  FileStamp stamp;
+CacheStamp CacheStampOfNative(const fs::path& native) {
+  CacheStamp stamp;
   std::error_code error;
   const fs::path absolute = fs::absolute(native, error).lexically_normal();
   stamp.path = (error ? native : absolute).string();
@@ -81,13 +81,13 @@ FileStamp StampOfNative(const fs::path& native) {
 
 }  // namespace
 
-FileStamp StampOf(std::u16string_view path) { return StampOfNative(fs::path(NativePath(path))); }
+CacheStamp StampOf(std::u16string_view path) { return CacheStampOfNative(fs::path(NativePath(path))); }
 
-std::string ThumbnailKey(const std::vector<FileStamp>& files, int pictureSize) {
+std::string ThumbnailKey(const std::vector<CacheStamp>& files, int pictureSize) {
   // Appended piece by piece (GCC 12 misreads "literal" + temporary at -O3).
   std::string key(kKeyVersion);
   key.append(" ").append(std::to_string(pictureSize));
-  for (const FileStamp& file : files) key.append("|").append(StampLine(file));
+  for (const CacheStamp& file : files) key.append("|").append(StampLine(file));
   return key;
 }
 
@@ -105,7 +105,7 @@ std::optional<fs::path> ThumbnailCache::Find(const std::string& key) const {
     if (line.empty()) continue;
     const size_t tab = line.find('\t');
     if (tab == std::string::npos) return std::nullopt;
-    const FileStamp current = StampOfNative(fs::path(line.substr(0, tab)));
+    const CacheStamp current = CacheStampOfNative(fs::path(line.substr(0, tab)));
     if (StampLine(current) != line) return std::nullopt;
   }
   const fs::path picture = folder_ / (name + ".png");
@@ -114,14 +114,14 @@ std::optional<fs::path> ThumbnailCache::Find(const std::string& key) const {
   return picture;
 }
 
-bool ThumbnailCache::Store(const std::string& key, const std::vector<FileStamp>& madeFrom,
+bool ThumbnailCache::Store(const std::string& key, const std::vector<CacheStamp>& madeFrom,
                            std::string_view pngBytes) const {
   std::error_code error;
   fs::create_directories(folder_, error);
   if (error) return false;
   const std::string name = HashName(key);
   std::string list = key + "\n";
-  for (const FileStamp& file : madeFrom) list += StampLine(file) + "\n";
+  for (const CacheStamp& file : madeFrom) list += StampLine(file) + "\n";
   // The picture first: a list without its picture is never taken for an entry.
   return WriteWhole(folder_ / (name + ".png"), pngBytes) &&
          WriteWhole(folder_ / (name + ".txt"), list);

@@ -14,19 +14,19 @@
 #include <vector>
 
 // What the cache remembers of one file: its absolute path, and its size and time when present.
-struct FileStamp {
+struct CacheStamp {
   std::string path;  // absolute, UTF-8
   bool exists = false;
   uint64_t size = 0;
   int64_t modified = 0;  // file time in the clock's ticks
-  bool operator==(const FileStamp&) const = default;
+  bool operator==(const CacheStamp&) const = default;
 };
 
 // The stamp of `path` (UTF-16, "/" or "\" separators, relative to the working directory).
-FileStamp StampOf(std::u16string_view path);
+CacheStamp StampOf(std::u16string_view path);
 
 // The key of a picture of `pictureSize` pixels made from `files` (definition, model).
-std::string ThumbnailKey(const std::vector<FileStamp>& files, int pictureSize);
+std::string ThumbnailKey(const std::vector<CacheStamp>& files, int pictureSize);
 
 class ThumbnailCache {
  public:
@@ -37,7 +37,7 @@ class ThumbnailCache {
   std::optional<std::filesystem::path> Find(const std::string& key) const;
   // Stores the PNG bytes of `key` with the further files it was made from. False when the
   // folder or the files cannot be written (the cache then simply misses next time).
-  bool Store(const std::string& key, const std::vector<FileStamp>& madeFrom,
+  bool Store(const std::string& key, const std::vector<CacheStamp>& madeFrom,
              std::string_view pngBytes) const;
 
   const std::filesystem::path& Folder() const { return folder_; }
