@@ -29,7 +29,10 @@ ModelAsset* ReadAsset(std::u16string_view path, ModelFileKind kind, CCommonDevic
   const bool read = ReadRecord(data, path, kind, &reported);
   ModelAsset* asset = BuildModelAsset(device, slotTable, data);
   ReleaseModelData(data);  // the asset holds the record from here on
-  if (asset != nullptr) asset->readerWarnings = reported.Messages();
+  if (asset != nullptr) {
+    asset->readerWarnings = reported.Messages();
+    asset->fileRead = read;
+  }
   *good = read && asset != nullptr && asset->texturesRead;
   return asset;
 }
@@ -46,8 +49,8 @@ bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
     InitGpuModel(gpu);
     // Nothing to upload to: the record alone, and an empty GPU model.
     ModelData* data = CreateModelData();
-    ReadRecord(data, path, kind, warnings);
-    *out = {data, gpu};
+    const bool read = ReadRecord(data, path, kind, warnings);
+    *out = {data, gpu, read};
     return true;
   }
   DescriptorSlotTable* table = slotTable ? slotTable : device->SlotTable();
@@ -74,7 +77,7 @@ bool Load(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
       (animated == AnimatedChoice::kFromBoneArray && GrowArrayCount(data->boneArray) > 0);
   InitGpuModelFields(gpu);  // the copy borrows its lists from the asset
   InstantiateModel(gpu, asset, animate);
-  *out = {AcquireModelData(data), gpu};
+  *out = {AcquireModelData(data), gpu, asset->fileRead};
   return true;
 }
 

@@ -29,6 +29,7 @@ enum class AnimatedChoice { kNotAnimated, kAnimated, kFromBoneArray };
 struct LoadedModel {
   ModelData* modelData = nullptr;
   GpuModel* gpuModel = nullptr;
+  bool fileRead = false;  // a reader was chosen and accepted the file
 };
 
 // Runs the pipeline on the calling thread. Under the suffix rule a path with neither ".mdl" nor

@@ -37,6 +37,7 @@ struct ModelAsset {
   int32_t paletteReach;            // palette entries the vertices' weighted influences reach
   bool texturesRead;               // every texture image could be read
   std::vector<std::string> readerWarnings;  // what reading the file reported, for every copy
+  bool fileRead = false;           // the reader accepted the file
   std::atomic<int32_t> references;
   std::atomic<ModelAssetCache*> cache;  // the cache that lists the asset, or null
 };
