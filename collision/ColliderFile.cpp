@@ -409,8 +409,9 @@ void ReadColliderText(Collider* collider, std::string_view text, WarningSink* wa
 
 bool ReadColliderFile(Collider* collider, std::u16string_view path, WarningSink* warnings) {
   std::string bytes;
-  if (!LoadWholeFile(path, kMaxColliderFileBytes, &bytes)) {
-    Warn(warnings, "collider file cannot be read: " + Utf16ToUtf8(path));
+  std::string reason;
+  if (!LoadWholeFile(path, kMaxColliderFileBytes, &bytes, &reason)) {
+    Warn(warnings, "collider file " + reason);
     return false;
   }
   ReadColliderText(collider, bytes, warnings);

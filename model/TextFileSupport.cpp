@@ -35,11 +35,9 @@ std::string ForMessage(std::u16string_view text) {
 
 bool LoadTextFile(std::u16string_view path, std::size_t maxBytes, const char* what,
                   std::string* bytes, WarningSink* warnings) {
-  if (LoadWholeFile(path, maxBytes, bytes)) return true;
-  if (FileExists(path)) {
-    Warn(warnings, std::string(what) + " file cannot be read or is larger than " +
-                       std::to_string(maxBytes) + " bytes");
-  }
+  std::string reason;
+  if (LoadWholeFile(path, maxBytes, bytes, &reason)) return true;
+  Warn(warnings, std::string(what) + " file " + reason);
   return false;
 }
 

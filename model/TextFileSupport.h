@@ -136,9 +136,8 @@ class RecordBudget {
 // Converts a UTF-16 token for a message.
 std::string ForMessage(std::u16string_view text);
 
-// Loads the whole file into `bytes`. A file that exists but cannot be read or is larger than
-// `maxBytes` is reported as "<what> file cannot be read or is larger than <maxBytes> bytes"; a
-// missing one fails without a warning.
+// Loads the whole regular file into `bytes`. A file that cannot be loaded is reported with its
+// reason as "<what> file <reason>" ("text model file is a folder", "... does not exist").
 bool LoadTextFile(std::u16string_view path, std::size_t maxBytes, const char* what,
                   std::string* bytes, WarningSink* warnings);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,8 +62,11 @@ void InitCorners(GpuModel* model) {
   }
 }
 
-// Lowers or raises the corners so that the box takes in (x, y, z).
+// Lowers or raises the corners so that the box takes in (x, y, z). A point with an infinite or
+// not-a-number coordinate stays in the vertex data but not in the box: one such vertex would
+// make the centre and radius infinite and blank the framing of the whole model.
 void ExtendCorners(GpuModel* model, const float p[3]) {
+  if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return;
   static constexpr bool kMinX[8] = {true, true, false, false, true, true, false, false};
   static constexpr bool kMinY[8] = {true, false, false, true, true, false, false, true};
   for (int i = 0; i < 8; ++i) {
@@ -108,13 +112,28 @@ GpuBone* NewBone(const ModelBone* source) {
   return bone;
 }
 
-GpuBone* FindGpuBone(const GpuModel* model, std::u16string_view id) {
-  for (int64_t i = 0; i < GrowArrayCount(model->bones); ++i) {
-    GpuBone* bone = RecordAt<GpuBone>(model->bones, i);
-    if (bone && bone->id.View() == id) return bone;
+// The palette bones by id, built once per upload or binding so that linking the hierarchy and
+// binding channels cost one hash look-up each (a 100,000-bone skeleton links in milliseconds).
+// The first palette bone of an id wins, as a scan in palette order would find it.
+class GpuBoneIndex {
+ public:
+  explicit GpuBoneIndex(const GpuModel* model) {
+    const int64_t count = GrowArrayCount(model->bones);
+    byId_.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+      GpuBone* bone = RecordAt<GpuBone>(model->bones, i);
+      if (bone != nullptr) byId_.emplace(std::u16string(bone->id.View()), bone);
+    }
   }
-  return nullptr;
-}
+  // The first palette bone with this id, or null.
+  GpuBone* Find(std::u16string_view id) const {
+    auto it = byId_.find(std::u16string(id));
+    return it == byId_.end() ? nullptr : it->second;
+  }
+
+ private:
+  std::unordered_map<std::u16string, GpuBone*> byId_;
+};
 
 void SetBoneFrom(GpuBone* bone, const ModelBone* source) {
   bone->id = source->id;
@@ -127,7 +146,7 @@ void SetBoneFrom(GpuBone* bone, const ModelBone* source) {
 
 // Links the hierarchy below `source` to `target`, iteratively (any depth is safe). A bone is
 // linked into the hierarchy at most once, so a damaged record with a cycle cannot loop.
-void LinkChildren(GpuModel* model, const ModelBone* source, GpuBone* target,
+void LinkChildren(const GpuBoneIndex& palette, const ModelBone* source, GpuBone* target,
                   std::unordered_set<const GpuBone*>* linked) {
   std::vector<std::pair<const ModelBone*, GpuBone*>> pending = {{source, target}};
   while (!pending.empty()) {
@@ -136,7 +155,7 @@ void LinkChildren(GpuModel* model, const ModelBone* source, GpuBone* target,
     for (int64_t i = 0; i < GrowArrayCount(parentSource->children); ++i) {
       const ModelBone* child = RecordAt<ModelBone>(parentSource->children, i);
       if (child == nullptr) continue;
-      GpuBone* bone = FindGpuBone(model, child->id.View());
+      GpuBone* bone = palette.Find(child->id.View());
       if (bone == nullptr || linked->count(bone) != 0) {
         bone = NewBone(child);
         bone->type = 0;  // only in the hierarchy, not in the palette
@@ -155,18 +174,19 @@ void UploadBones(GpuModel* model, const ModelData* source) {
     const ModelBone* bone = RecordAt<ModelBone>(source->boneArray, i);
     if (bone) AppendRecord(model->bones, NewBone(bone));
   }
+  const GpuBoneIndex palette(model);
   std::unordered_set<const GpuBone*> linked;
   for (int64_t i = 0; i < GrowArrayCount(source->rootBones); ++i) {
     const ModelBone* root = RecordAt<ModelBone>(source->rootBones, i);
     if (root == nullptr) continue;
-    GpuBone* bone = FindGpuBone(model, root->id.View());
+    GpuBone* bone = palette.Find(root->id.View());
     if (bone == nullptr || linked.count(bone) != 0) bone = NewBone(root);
     SetBoneFrom(bone, root);
     bone->parent = nullptr;
     bone->type = root->type;
     linked.insert(bone);
     AppendRecord(model->rootBones, bone);
-    LinkChildren(model, root, bone, &linked);
+    LinkChildren(palette, root, bone, &linked);
   }
 }
 
@@ -398,14 +418,16 @@ bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source
   }
 
   const float(*c)[4] = model->corners;
-  model->center[0] = (c[0][0] + c[3][0]) / 2.0f;
-  model->center[1] = (c[0][1] + c[1][1]) / 2.0f;
-  model->center[2] = (c[0][2] + c[4][2]) / 2.0f;
+  // In double: the sum of two corners near the float limit would overflow.
+  model->center[0] = static_cast<float>((static_cast<double>(c[0][0]) + c[3][0]) / 2.0);
+  model->center[1] = static_cast<float>((static_cast<double>(c[0][1]) + c[1][1]) / 2.0);
+  model->center[2] = static_cast<float>((static_cast<double>(c[0][2]) + c[4][2]) / 2.0);
   model->center[3] = 0.0f;
   double dx = static_cast<double>(model->center[0]) - c[0][0];
   double dy = static_cast<double>(model->center[1]) - c[0][1];
   double dz = static_cast<double>(model->center[2]) - c[0][2];
-  model->radius = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+  const double radius = std::sqrt(dx * dx + dy * dy + dz * dz);
+  model->radius = static_cast<float>(std::min(radius, static_cast<double>(std::numeric_limits<float>::max())));
 
   UploadBones(model, source);
   BindAnimations(model, source);
@@ -414,6 +436,7 @@ bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source
 
 void BindAnimations(GpuModel* model, const ModelData* source) {
   if (model == nullptr || source == nullptr) return;
+  const GpuBoneIndex palette(model);
   for (int64_t a = 0; a < GrowArrayCount(source->animations); ++a) {
     const ModelAnimation* animation = RecordAt<ModelAnimation>(source->animations, a);
     if (animation == nullptr) continue;
@@ -425,7 +448,7 @@ void BindAnimations(GpuModel* model, const ModelData* source) {
       if (channel == nullptr) continue;
       auto* out = new GpuAnimationChannel{};
       out->target = channel->target;
-      out->bone = FindGpuBone(model, channel->target.View());
+      out->bone = palette.Find(channel->target.View());
       out->keyTimes = GrowArrayCreate(sizeof(float));
       out->poses = GrowArrayCreate(sizeof(Matrix16));
       const int64_t keys = GrowArrayCount(channel->keyTimes);

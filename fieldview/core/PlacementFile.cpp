@@ -10,6 +10,7 @@
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
 #include "platform/Paths.h"
+#include "platform/WholeFileWriter.h"
 #include "platform/TextEncoding.h"
 
 namespace {
@@ -196,15 +197,22 @@ bool AppendPlacementText(std::u16string_view path, std::string_view text) {
     std::error_code error;
     std::filesystem::create_directories(NativePath(folder), error);
   }
-  FILE* file = OpenFile(path, "ab");
-  if (file == nullptr) return false;
-  bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
+  // The game may read the file at any moment: the old lines and the new ones are written to a
+  // temporary file that replaces the old one whole. A file that exists but cannot be read in
+  // full is left alone rather than replaced by a shorter one.
+  std::string bytes;
+  if (FileExists(path) && !LoadWholeFile(path, kMaxPlacementFileBytes, &bytes)) return false;
+  bytes.append(text);
+  return WriteWholeFileAtomically(NativePath(path), bytes);
 }
 
 bool ReadPlacementFileLines(std::u16string_view path, GrowArray* lines, WarningSink* warnings) {
   std::string bytes;
-  if (!LoadWholeFile(path, kMaxPlacementFileBytes, &bytes)) return false;
+  std::string reason;
+  if (!LoadWholeFile(path, kMaxPlacementFileBytes, &bytes, &reason)) {
+    Warn(warnings, "placement file " + reason);
+    return false;
+  }
   LineReader reader(bytes);
   LinePiece<char> piece;
   char element[kPlacementLineBuffer];

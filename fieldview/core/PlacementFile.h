@@ -83,7 +83,9 @@ int SplitPlacementFields(std::string_view line, std::string_view (&fields)[kPlac
 PlacementLine ParsePlacementLine(std::string_view line);
 
 // Appends `text` (one or more formatted lines) to the file at `path`, creating its folder when
-// missing. False when the folder or the file cannot be made or written.
+// missing. The file is replaced whole (old lines and new ones through a temporary file and a
+// rename), so a reader never sees half a line. False when the folder or the file cannot be made
+// or written, or an existing file cannot be read in full (it is then left unchanged).
 bool AppendPlacementText(std::u16string_view path, std::string_view text);
 
 // Reads the file at `path` into `lines`, a GrowArray of kPlacementLineBuffer-byte elements:
