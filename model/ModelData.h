@@ -46,7 +46,7 @@ struct PolygonData {
   int32_t normalOffset;
   int32_t colorOffset;
   int32_t texOffset;
-  GrowArray* texSourceIds;  // Text1024 elements, one per texture-coordinate set
+  GrowArray* texSourceIds;  // Text1024*, one per texture-coordinate set (AppendTexSourceId)
   GrowArray* indices;       // int32_t elements, the interleaved index stream
 };
 
@@ -129,6 +129,11 @@ void ReleasePolygonData(PolygonData* polygons);
 void ReleaseGeometry(ModelGeometry* geometry);
 void ReleaseAnimation(ModelAnimation* animation);
 void ReleaseAnimationChannel(AnimationChannel* channel);
+
+// Appends the id of one more texture-coordinate set to the primitive list (cut to 1023 units).
+void AppendTexSourceId(PolygonData* polygons, std::u16string_view id);
+// The id of texture-coordinate set i, or null when there is no such set.
+const Text1024* TexSourceIdAt(const PolygonData* polygons, int64_t i);
 
 // Pointer element i of a collection of record pointers, or null.
 template <class T>

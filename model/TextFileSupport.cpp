@@ -16,14 +16,15 @@ void ReadFloats(std::string_view line, float* values, int wanted) {
 }
 
 bool RecordBudget::Take(std::size_t bytes, const char* what) {
-  if (bytes <= remaining_) {
-    remaining_ -= bytes;
+  if (bytes <= remaining_ && kRecordOverhead <= remaining_ - bytes) {
+    remaining_ -= bytes + kRecordOverhead;
     return true;
   }
   std::string key = std::string("|") + what + "|";
   if (warned_.find(key) == std::string::npos) {
     warned_ += key;
-    Warn(warnings_, std::string("record budget of the file spent: further ") + what + " skipped");
+    Warn(warnings_, "the memory limit of the file (" + std::to_string(limit_) +
+                        " bytes: 64 MiB + 8 x its size) is spent: further " + what + " skipped");
   }
   return false;
 }

@@ -219,7 +219,7 @@ void ReleaseBone(GpuBone* bone) {
 
 void InitGpuModel(GpuModel* model) {
   if (model == nullptr) return;
-  std::memset(static_cast<void*>(model), 0, sizeof(GpuModel));
+  *model = GpuModel{};
   model->currentAnimation = 0;
   model->animated = true;
   model->playbackSpeed = 1.0f;
@@ -320,7 +320,7 @@ bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source
       const FloatArray* colors = FindFloatArray(geometry, polygons->colorSourceId.View());
       std::vector<const FloatArray*> texSets;
       for (int64_t t = 0; t < GrowArrayCount(polygons->texSourceIds); ++t) {
-        const Text1024* id = GrowArrayGet<Text1024>(polygons->texSourceIds, t);
+        const Text1024* id = TexSourceIdAt(polygons, t);
         const FloatArray* set = id ? FindFloatArray(geometry, id->View()) : nullptr;
         if (set) texSets.push_back(set);
       }
@@ -529,5 +529,5 @@ void ReleaseGpuModel(GpuModel* model) {
   GrowArrayDestroy(model->rootBones);
   GrowArrayDestroy(model->bones);
   GrowArrayDestroy(model->animations);
-  std::memset(static_cast<void*>(model), 0, sizeof(GpuModel));
+  *model = GpuModel{};
 }

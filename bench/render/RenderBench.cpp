@@ -82,8 +82,7 @@ ModelData* BuildModel() {
   polygons->vertexSourceId = positions->id;
   polygons->normalSourceId = normals->id;
   polygons->vertexOffset = polygons->normalOffset = polygons->texOffset = 0;
-  Text1024 uvId = uvs->id;
-  GrowArrayAppend(polygons->texSourceIds, &uvId);
+  AppendTexSourceId(polygons, uvs->id.View());
   for (int y = 0; y < kGrid; ++y)
     for (int x = 0; x < kGrid; ++x) {
       int a = y * (kGrid + 1) + x, b = a + 1, c = a + kGrid + 1, d = c + 1;

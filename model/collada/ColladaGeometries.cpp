@@ -142,7 +142,7 @@ PolygonData* ReadPrimitives(Messages* messages, pugi::xml_node element, bool pol
     } else if (semantic == "TEXCOORD") {
       Text1024 id;
       AssignText(&id, source);
-      GrowArrayAppend(polygons->texSourceIds, &id);
+      AppendTexSourceId(polygons, id.View());
       polygons->texOffset = offset;
     } else if (semantic == "COLOR") {
       AssignText(&polygons->colorSourceId, source);
@@ -198,7 +198,7 @@ void DropInvalidTriangles(const ColladaDocument& document, PolygonData* polygons
   add(polygons->normalSourceId, polygons->normalOffset);
   add(polygons->colorSourceId, polygons->colorOffset);
   for (int64_t i = 0; i < GrowArrayCount(polygons->texSourceIds); ++i) {
-    add(*GrowArrayGet<Text1024>(polygons->texSourceIds, i), polygons->texOffset);
+    add(*TexSourceIdAt(polygons, i), polygons->texOffset);
   }
   if (inputs.empty()) return;
   const int64_t count = GrowArrayCount(polygons->indices);

@@ -28,7 +28,7 @@ Matrix16 M16(const Matrix4& m) {
 class Model {
  public:
   explicit Model(int boneCount = 0) {
-    std::memset(static_cast<void*>(&gpu), 0, sizeof(gpu));
+    gpu = GpuModel{};
     gpu.animated = false;
     gpu.worldMatrix = kIdentityMatrix16;
     gpu.rotationScaleMatrix = kIdentityMatrix16;
@@ -53,7 +53,7 @@ class Model {
 class TestCollider {
  public:
   explicit TestCollider(const std::string& text = "") {
-    std::memset(static_cast<void*>(&collider), 0, sizeof(collider));
+    collider = Collider{};
     InitCollider(&collider);
     if (!text.empty()) ReadColliderText(&collider, text);
   }

@@ -161,7 +161,7 @@ void ExpectDrawsTextured(const ModelData* m, const std::string& path) {
     const FloatArray* pos = FindArray(g, poly->vertexSourceId);
     ASSERT_NE(pos, nullptr);
     ASSERT_EQ(GrowArrayCount(poly->texSourceIds), 1) << Utf16ToUtf8(poly->materialId.View());
-    const FloatArray* uv = FindArray(g, *GrowArrayGet<Text1024>(poly->texSourceIds, 0));
+    const FloatArray* uv = FindArray(g, *TexSourceIdAt(poly, 0));
     ASSERT_NE(uv, nullptr) << Utf16ToUtf8(poly->materialId.View());
     EXPECT_GE(poly->texOffset, 0);
     EXPECT_EQ(GrowArrayCount(uv->tuples), GrowArrayCount(pos->tuples));

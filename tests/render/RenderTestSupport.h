@@ -89,8 +89,7 @@ inline void AddSquare(ModelData* model, float cx, float cz, float half, float de
   polygons->vertexOffset = 0;
   polygons->normalOffset = 0;
   polygons->texOffset = 0;
-  Text1024 uvId = uvs->id;
-  GrowArrayAppend(polygons->texSourceIds, &uvId);
+  AppendTexSourceId(polygons, uvs->id.View());
   for (int32_t i : {0, 1, 2, 0, 2, 3}) GrowArrayPush<int32_t>(polygons->indices, i);
   std::u16string material = materialName ? std::u16string(materialName) : u"mat" + suffix;
   polygons->materialId.Assign(material);

@@ -70,11 +70,8 @@ TEST_F(RenderTest, UploadAssemblesVerticesFromTheIndexStream) {
   AddArray(g, u"uvB", 2, {0.5f, 0.25f});
   // Offsets 0..2 and texture 0: stride 3; 7 indices give two vertices.
   PolygonData* p = AddList(g, 0, 1, 2, 0, {1, 1, 0, 0, 0, 0, 9});
-  Text1024 a, b;
-  a.Assign(u"uvA");
-  b.Assign(u"uvB");
-  GrowArrayAppend(p->texSourceIds, &a);
-  GrowArrayAppend(p->texSourceIds, &b);
+  AppendTexSourceId(p, u"uvA");
+  AppendTexSourceId(p, u"uvB");
   // All offsets 0: one vertex per index; indices outside the arrays leave zeros.
   AddList(g, 0, 0, -1, -1, {2, 99, -5});
   g->weightsSize = 3;
@@ -144,9 +141,7 @@ TEST_F(RenderTest, SourceIdsThatNameNoArrayAreAbsent) {
     list->vertexSourceId.Assign(c.position);
     list->normalSourceId.Assign(c.normal);
     list->colorSourceId.Assign(c.color);
-    Text1024 uv;
-    uv.Assign(c.texture);
-    GrowArrayAppend(list->texSourceIds, &uv);
+    AppendTexSourceId(list, c.texture);
   }
   g->weightsSize = 1;
   g->weights = new WeightRow[1]();

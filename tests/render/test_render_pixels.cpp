@@ -248,7 +248,7 @@ TEST_F(RenderTest, SamplerFiltersLinearlyWithoutAnisotropy) {
   list->vertexOffset = 0;
   list->texOffset = 0;
   list->normalOffset = 1;
-  GrowArrayAppend(list->texSourceIds, &uvs->id);
+  AppendTexSourceId(list, uvs->id.View());
   for (int32_t i : {0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0}) GrowArrayPush<int32_t>(list->indices, i);
   AppendRecord(g->polygons, list);
   AppendRecord(data->geometries, g);

@@ -108,7 +108,7 @@ int ShowAnimation(const std::string& file, const std::string& modelFile) {
 
 int ShowCollider(const std::string& file) {
   Collider collider;
-  std::memset(static_cast<void*>(&collider), 0, sizeof(collider));
+  collider = Collider{};
   InitCollider(&collider);
   WarningSink warnings;
   int status = kExitRead;
