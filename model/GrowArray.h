@@ -31,7 +31,8 @@ void GrowArrayDestroy(GrowArray* array);
 // Appends n zero-filled elements at once and returns the first, with capacity following the same
 // 100-slot steps as n single appends; null when n <= 0 or the storage cannot be had.
 void* GrowArrayAppendZeroed(GrowArray* array, int64_t n);
-// Makes room for `additional` more elements in the storage beneath (capacity is unchanged).
+// Makes room for `additional` more elements in the storage beneath (capacity is unchanged); the
+// first reservation of an array is exact, later ones grow in the usual steps.
 void GrowArrayReserve(GrowArray* array, int64_t additional);
 
 // Typed helpers over the untyped interface. Elements are copied bytewise, so only trivially

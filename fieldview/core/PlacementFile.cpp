@@ -220,6 +220,11 @@ bool ReadPlacementFileLines(std::u16string_view path, GrowArray* lines, WarningS
   int64_t pieces = 0;
   int64_t room = kStoredLinesBase + static_cast<int64_t>(bytes.size()) / kFileBytesPerStoredLine;
   int64_t dropped = 0;
+  // The store is sized once for the lines it will keep: growing it step by step would hold the
+  // old and the new storage at once, and overshoot by up to half.
+  int64_t toStore = 0;
+  for (LineReader counter(bytes); toStore < room && counter.ReadNarrow(kPlacementLineBuffer, &piece);) ++toStore;
+  GrowArrayReserve(lines, toStore);
   while (reader.ReadNarrow(kPlacementLineBuffer, &piece)) {
     if (!piece.endsLine && !reader.AtEnd()) ++pieces;
     if (room == 0) {
