@@ -321,7 +321,7 @@ class ColliderRuntimeDevice : public testing::Test {
   void SetUp() override {
     device.SetShaderDirectory(MG_SHADER_DIR);
     if (!device.InitializeAll(nullptr, 64, 64)) {
-      GTEST_SKIP() << "no Vulkan device: " << device.LastError();
+      FAIL() << "no Vulkan device (scripts/bootstrap installs lavapipe): " << device.LastError();
     }
     messagesBefore = CCommonDevice::ValidationMessageCount();
   }
