@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "model/TextModelReader.h"
+#include "render/AnimationPlayback.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 

@@ -136,7 +136,7 @@ bool ImportCollada(ModelData* model, std::u16string_view path, WarningSink* warn
   std::string refusal;
   pugi::xml_parse_result parsed = LoadDocument(path, &document, &refusal);
   if (!refusal.empty()) {
-    Warn(warnings, "collada file " + refusal);
+    Warn(warnings, "COLLADA document " + refusal);
     return false;
   }
   return ReadDocument(model, path, &document, parsed);
