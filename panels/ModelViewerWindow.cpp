@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/context/AppContext.h"
 #include "model/ModelData.h"
 #include "panels/logic/PreviewCamera.h"
 #include "platform/qt/QtGlue.h"
@@ -61,7 +60,8 @@ CModelViewerWindow::~CModelViewerWindow() {
 }
 
 bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t w, int32_t h,
-                                const std::string& shaderDirectory) {
+                                CursorModelOffer offer, const std::string& shaderDirectory) {
+  offer_ = std::move(offer);
   x = px;
   y = py;
   width = w;
@@ -176,11 +176,7 @@ void CModelViewerWindow::UpdateFrame() {
       FramePreviewModel(&cam, currentGpuModel->center, currentGpuModel->radius);
     }
     const std::u16string offered = pendingPath;
-    if (offer_) {
-      offer_(offered);
-    } else if (AppContext* app = App(); app && app->fieldView) {
-      app->fieldView->OfferCursorModel(offered);
-    }
+    if (offer_) offer_(offered);
     modelSwapPending.store(0, std::memory_order_release);
   }
   // Wheel turns are applied here so that the camera has one writer, notch by notch as they

@@ -235,10 +235,13 @@ class CCommonDevice {
   // Builds the device for a pane of `width` x `height` render pixels. `window` is the pane's
   // opaque handle or null for a headless device; either way frames reach the pane through the
   // read-back presentation (SetPresentHandler). False (with LastError) when Vulkan or a creation
-  // step fails.
+  // step fails; such a device stays failed: Initialized() is false, later calls of Initialize
+  // return false and the frame protocol does nothing.
   bool Initialize(void* window, int width, int height);
+  // True once the device is completely built (for CCommonDevice1, its pipelines too).
   bool Initialized() const;
-  const std::string& LastError() const;
+  // The last failure, naming the call that failed; empty when none.
+  std::string LastError() const;
   // Name of the physical device in use ("llvmpipe ..." for the CPU device).
   std::string AdapterName() const;
 
@@ -312,11 +315,15 @@ class CCommonDevice {
   DeviceState* State() { return state.get(); }
 
   // Messages the Vulkan validation layer reported to any device of the process (the layer is
-  // on when the environment variable MG_VALIDATION is 1); each is also printed to stderr.
+  // on when the environment variable MG_VALIDATION is 1 in a build with MG_DEBUG_LAYERS, the
+  // sanitizer builds; release builds never load it); each is also printed to stderr.
   static uint64_t ValidationMessageCount();
   static bool ValidationEnabled();
 
  protected:
+  // A set-up step after Initialize failed: the device says so from now on.
+  void MarkFailed();
+
   std::unique_ptr<DeviceState> state;
   DescriptorSlotTable slots;
   FrameConstants frameConstants{};
@@ -333,6 +340,10 @@ class CCommonDevice {
   CommandList commandList{this};
 
   friend class CommandList;
+
+ private:
+  bool CreateDevice(void* window, int width, int height);
+  bool CreateFrameResources();
 };
 
 // The device every pane uses: the root signature (pipeline layout), the eleven shader programs
