@@ -2,6 +2,7 @@
 // transform; vertex buffers are read back through their mapped memory.
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <thread>
 
@@ -58,6 +59,38 @@ PolygonData* AddList(ModelGeometry* geometry, int v, int n, int c, int t,
   for (int32_t i : indices) GrowArrayPush<int32_t>(polygons->indices, i);
   AppendRecord(geometry->polygons, polygons);
   return polygons;
+}
+
+// One vertex at infinity (1e39 read as a float) or not a number stays in the vertex data but
+// not in the box, so the preview still frames the rest of the model; corners near the float
+// limit give a finite centre and radius.
+TEST_F(RenderTest, BoundsLeaveOutNonFiniteVertices) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ModelData* data = NewModelData();
+  ModelGeometry* g = CreateModelGeometry();
+  AddArray(g, u"pos", 3, {0, 0, 0, 2, 4, 6, inf, 1, 1, 1, nan, 1});
+  AddList(g, 0, -1, -1, -1, {0, 1, 2, 3, 0, 1});
+  AppendRecord(data->geometries, g);
+  GpuModel* model = Upload(data);
+  int64_t count = 0;
+  std::vector<Vertex> v = Vertices(model, 0, 0, &count);
+  ASSERT_EQ(count, 6);
+  EXPECT_EQ(v[2].position[0], inf);  // kept in the data
+  EXPECT_EQ(model->center[0], 1.0f);
+  EXPECT_EQ(model->center[1], 2.0f);
+  EXPECT_EQ(model->center[2], 3.0f);
+  EXPECT_NEAR(model->radius, std::sqrt(1.0 + 4.0 + 9.0), 1e-5);
+
+  ModelData* huge = NewModelData();
+  ModelGeometry* h = CreateModelGeometry();
+  const float big = std::numeric_limits<float>::max();
+  AddArray(h, u"pos", 3, {big, big, big, -big, -big, -big});
+  AddList(h, 0, -1, -1, -1, {0, 1, 0});
+  AppendRecord(huge->geometries, h);
+  GpuModel* wide = Upload(huge);
+  EXPECT_EQ(wide->center[0], 0.0f);
+  EXPECT_TRUE(std::isfinite(wide->radius));
 }
 
 TEST_F(RenderTest, UploadAssemblesVerticesFromTheIndexStream) {
