@@ -127,12 +127,17 @@ class GpuBoneIndex {
   }
   // The first palette bone with this id, or null.
   GpuBone* Find(std::u16string_view id) const {
-    auto it = byId_.find(std::u16string(id));
+    auto it = byId_.find(id);
     return it == byId_.end() ? nullptr : it->second;
   }
 
  private:
-  std::unordered_map<std::u16string, GpuBone*> byId_;
+  // Looks up by view, without building a string per look-up.
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+  };
+  std::unordered_map<std::u16string, GpuBone*, ViewHash, std::equal_to<>> byId_;
 };
 
 void SetBoneFrom(GpuBone* bone, const ModelBone* source) {
