@@ -3,6 +3,7 @@
 
 #include <QImage>
 
+#include "app/FieldViewPane.h"
 #include "app/MainWindow.h"
 #include "app/StandInPanes.h"
 #include "controls/Controls.h"
@@ -53,7 +54,7 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
     a->randomScaleEdit[i] = new CEditWindow;
     a->randomRotationEdit[i] = new CEditWindow;
   }
-  FieldViewInterface* field = CreateFieldView();
+  FieldViewInterface* field = CreateFieldView(a, options.shaderDirectory);
   a->fieldView = field;
   auto* definitionClick = new PreviewOnDefinitionClick(
       viewer, {a->randomScaleEdit[0], a->randomScaleEdit[1], a->randomScaleEdit[2],

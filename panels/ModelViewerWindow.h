@@ -40,8 +40,9 @@ class CModelViewerWindow : public QWidget {
   ~CModelViewerWindow() override;
 
   // Becomes a child of `parent` at the rectangle, creates the render device (render size
-  // 1920 x 1080, shaders from `shaderDirectory`) and the camera, and starts the render thread,
-  // which offers every model it takes over to `offer` (none: the model is only shown).
+  // 1920 x 1080, or twice the pane's side on a CPU device; shaders from `shaderDirectory`) and
+  // the camera, and starts the render thread, which offers every model it takes over to `offer`
+  // (none: the model is only shown).
   // False when the device could not be created (the pane then shows only its background colour
   // and LoadDefinition does nothing).
   bool Create(QWidget* parent, int32_t x, int32_t y, int32_t width, int32_t height,

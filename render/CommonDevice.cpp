@@ -74,6 +74,9 @@ std::string CCommonDevice::LastError() const {
   return state->lastError;
 }
 std::string CCommonDevice::AdapterName() const { return state->physicalProperties.deviceName; }
+bool CCommonDevice::CpuDevice() const {
+  return state->physicalProperties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
+}
 uint64_t CCommonDevice::PooledBytes() const { return state->pool.PooledBytes(); }
 uint64_t CCommonDevice::DeviceAllocationCount() const { return state->pool.AllocationCount(); }
 

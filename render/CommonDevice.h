@@ -133,6 +133,7 @@ struct FrameCameraValues {
   float sunTarget[3];
   float shadowEye[3];
   float shadowTarget[3];
+  float farPlane;  // 0 (or anything not above kCameraFarPlane) for the default far plane
 };
 
 // Fills everything but the shadow view (offsets 128, 192) from the camera values, with the
@@ -244,6 +245,8 @@ class CCommonDevice {
   std::string LastError() const;
   // Name of the physical device in use ("llvmpipe ..." for the CPU device).
   std::string AdapterName() const;
+  // Whether the device in use is of the CPU type (a software rasterizer).
+  bool CpuDevice() const;
 
   // Descriptor slots.
   int64_t AllocateSlot(SlotDescriptor** cpuHandle = nullptr) { return slots.AllocateSlot(cpuHandle); }

@@ -8,12 +8,12 @@
 #include <unistd.h>
 
 #include <new>
-#include <system_error>
-#include <thread>
+#include <optional>
 
 #include "model/collada/ColladaDocument.h"
 #include "platform/FileLoad.h"
 #include "platform/Paths.h"
+#include "platform/WorkerPool.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ bool ReadDocument(ModelData* model, std::u16string_view path, ColladaDocument* d
     return false;
   }
   model->modelId.Assign(ModelIdOf(path));
-  // The animation draft needs nothing the other readers make, so it runs beside them.
+  // The animation draft needs nothing the other readers make, so a pool worker may make it
+  // while they run.
   ColladaAnimationDraft draft;
   auto makeDraft = [&] {
     try {
@@ -53,14 +54,10 @@ bool ReadDocument(ModelData* model, std::u16string_view path, ColladaDocument* d
       draft.outOfMemory = true;
     }
   };
-  std::thread helper;
+  std::optional<PoolTask> helper;
   if (document->bytes >= kParallelDocumentBytes &&
       collada::FirstAtPath(document->xml, {{"COLLADA"}, {"library_animations"}, {"animation"}})) {
-    try {
-      helper = std::thread(makeDraft);
-    } catch (const std::system_error&) {
-      // Without a thread the draft is made after the other readers.
-    }
+    helper.emplace(makeDraft);
   }
   bool complete = true;
   try {
@@ -72,8 +69,8 @@ bool ReadDocument(ModelData* model, std::u16string_view path, ColladaDocument* d
   } catch (const std::bad_alloc&) {
     complete = false;
   }
-  if (helper.joinable()) {
-    helper.join();
+  if (helper) {
+    helper->Wait();
   } else if (complete) {
     makeDraft();
   }
