@@ -19,6 +19,7 @@
 #include "render/LoadModelFile.h"
 #include "render/ModelFraming.h"
 #include "render/PaneDevice.h"
+#include "render/SceneFrame.h"
 
 namespace {
 
@@ -64,7 +65,6 @@ CModelViewerWindow::CModelViewerWindow() {
 CModelViewerWindow::~CModelViewerWindow() {
   RequestStop();
   Join();
-  if (device && device->Initialized()) device->WaitIdle();
   ReleasePair(&pendingModelData, &pendingGpuModel);
   ReleasePair(&currentModelData, &currentGpuModel);
 }
@@ -145,6 +145,8 @@ void CModelViewerWindow::RequestStop() { stopRequested.store(true, std::memory_o
 
 void CModelViewerWindow::Join() {
   if (renderThread.joinable()) renderThread.join();
+  // No frame runs any more: what waited for the last frames is released now.
+  if (device) device->DrainReleases();
 }
 
 Camera CModelViewerWindow::CameraSnapshot() const {
@@ -215,21 +217,12 @@ void CModelViewerWindow::UpdateFrame() {
 }
 
 void CModelViewerWindow::RenderFrame() {
-  if (!device->BeginCommands()) return;
-  RenderTargetHandle target{};
-  DepthTargetHandle depth{};
-  device->BeginScenePass(&target, &depth);
-  CommandList* commands = device->Commands();
-  commands->SetRenderTargets(target, depth);
-  commands->ClearRenderTarget(target, kPreviewClearColor);
-  if (currentGpuModel) {
-    commands->ClearDepth(depth, 1.0f);
+  const bool submitted = RecordSceneFrame(device.get(), kPreviewClearColor, [&](CommandList* commands) {
+    if (currentGpuModel == nullptr) return;
     commands->SetPipeline(PipelineRole::kModel);
     DrawModel(currentGpuModel, commands);
-    commands->ClearDepth(depth, 1.0f);
-  }
-  device->ComposeToBackBuffer();
-  device->SubmitCommands();
+  });
+  if (!submitted) return;
   device->PresentAndWait();
   showsModel_.store(currentGpuModel != nullptr, std::memory_order_release);
 }

@@ -56,7 +56,8 @@ class CModelViewerWindow : public QWidget {
   // Who is told about texture images the device cannot read.
   void SetTextureFailureHandler(std::function<void(const std::u16string&)> handler);
 
-  // Raises stopRequested; Join waits for the render thread to end.
+  // Raises stopRequested; Join waits for the render thread to end and then runs the device's
+  // releases that waited for a frame.
   void RequestStop();
   void Join();
 
