@@ -258,6 +258,7 @@ void BindAnimations(GpuModel* model, const ModelData* source) {
   if (model == nullptr || source == nullptr) return;
   if (GrowArrayCount(source->animations) > 0 && Borrowed(model, model->animations))
     model->animations = GrowArrayCreate(8);
+  const GpuBoneIndex palette(model);
   for (int64_t a = 0; a < GrowArrayCount(source->animations); ++a) {
     const ModelAnimation* animation = RecordAt<ModelAnimation>(source->animations, a);
     if (animation == nullptr) continue;
