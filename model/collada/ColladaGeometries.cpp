@@ -198,6 +198,39 @@ struct CheckedInput {
   int64_t tuples;
 };
 
+// Vertices checked as one block; blocks are checked on several threads.
+constexpr int64_t kCheckBlockVertices = 64 * 1024;
+
+// The first vertex with an index outside its array, or -1. Each block is first checked without a
+// branch per index (a negative index read unsigned is above any tuple count, which fits 31 bits),
+// and only a block that holds a bad index is searched vertex by vertex.
+template <class VertexValid>
+int64_t FirstInvalidVertex(const int32_t* in, int64_t stride, int64_t vertices, const std::vector<CheckedInput>& inputs,
+                           const VertexValid& vertexValid) {
+  const int64_t blocks = (vertices + kCheckBlockVertices - 1) / kCheckBlockVertices;
+  std::vector<int64_t> firstBad(static_cast<std::size_t>(blocks), -1);
+  ParallelFor(static_cast<int>(blocks), [&](int b) {
+    const int64_t from = b * kCheckBlockVertices;
+    const int64_t to = std::min(vertices, from + kCheckBlockVertices);
+    bool bad = false;
+    for (const CheckedInput& input : inputs) {
+      const int32_t* column = in + input.offset;
+      const uint64_t tuples = static_cast<uint64_t>(input.tuples);
+      for (int64_t k = from; k < to; ++k) bad |= static_cast<uint32_t>(column[k * stride]) >= tuples;
+    }
+    for (int64_t k = from; bad && k < to; ++k) {
+      if (!vertexValid(k)) {
+        firstBad[static_cast<std::size_t>(b)] = k;
+        break;
+      }
+    }
+  });
+  for (int64_t k : firstBad) {
+    if (k >= 0) return k;
+  }
+  return -1;
+}
+
 // Drops every triangle (three vertices; the last group may be shorter) that has an index outside
 // the tuples of an array it selects. Inputs whose array is missing select nothing and are not
 // checked.
@@ -230,10 +263,7 @@ void DropInvalidTriangles(const ColladaDocument& document, PolygonData* polygons
     }
     return true;
   };
-  int64_t firstBad = -1;
-  for (int64_t k = 0; k < vertices && firstBad < 0; ++k) {
-    if (!vertexValid(k)) firstBad = k;
-  }
+  const int64_t firstBad = FirstInvalidVertex(in, stride, vertices, inputs, vertexValid);
   if (firstBad < 0) return;
   GrowArray* out = GrowArrayCreate(sizeof(int32_t));
   GrowArrayReserve(out, count);

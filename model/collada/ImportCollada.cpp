@@ -7,6 +7,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <new>
 #include <optional>
 
@@ -106,7 +107,21 @@ pugi::xml_parse_result LoadDocument(std::u16string_view path, ColladaDocument* d
       close(file.descriptor);
       document->mapping.data = data;
       document->mapping.size = size;
-      return document->xml.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_auto);
+      if (size < kParallelDocumentBytes) {
+        return document->xml.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_auto);
+      }
+      // The parse is serial and takes each page of the mapping by a fault; another core maps the
+      // pages ahead of it meanwhile. Once the parse is over, the prefetch is of no use.
+      std::atomic<bool> parsed{false};
+      PoolTask prefetch([&] {
+        // A kernel without MADV_POPULATE_READ refuses it, which only skips the prefetch.
+        if (!parsed.load(std::memory_order_relaxed)) (void)madvise(data, size, MADV_POPULATE_READ);
+      });
+      pugi::xml_parse_result result =
+          document->xml.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_auto);
+      parsed.store(true, std::memory_order_relaxed);
+      prefetch.Wait();
+      return result;
     }
   }
   std::string bytes(size, '\0');

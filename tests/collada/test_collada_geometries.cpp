@@ -102,6 +102,31 @@ TEST(ColladaGeometry, TrianglesReadingOutsideArraysAreDropped) {
   EXPECT_FALSE(warnings.Messages().empty());
 }
 
+TEST(ColladaGeometry, LongListsDropExactlyTheirBadTriangles) {
+  // Long enough to be checked in several blocks: bad triangles in the second and the fourth.
+  constexpr int kTriangles = 100000;
+  const int bad[] = {30000, 80000};
+  std::string p;
+  std::vector<int32_t> expected;
+  for (int t = 0; t < kTriangles; ++t) {
+    const bool broken = t == bad[0] || t == bad[1];
+    const int32_t triangle[6] = {0, 0, 1, 0, t == bad[1] ? 4 : 2, t == bad[0] ? -1 : 0};
+    for (int32_t index : triangle) {
+      p += std::to_string(index) + " ";
+      if (!broken) expected.push_back(index);
+    }
+  }
+  WarningSink warnings;
+  ModelPtr model = ImportText(Mesh("<triangles count=\"" + std::to_string(kTriangles) +
+                                   "\"><input semantic=\"VERTEX\" source=\"#g-vtx\" offset=\"0\"/>"
+                                   "<input semantic=\"NORMAL\" source=\"#g-nrm\" offset=\"1\"/><p>" + p + "</p></triangles>"),
+                              &warnings);
+  EXPECT_EQ(Indices(At<PolygonData>(OnlyGeometry(model)->polygons, 0)), expected);
+  bool named = false;
+  for (const std::string& message : warnings.Messages()) named = named || message.find(" 2 triangles with indices outside") != std::string::npos;
+  EXPECT_TRUE(named);
+}
+
 TEST(ColladaGeometry, StridesAndCountsTheTextCannotBackAreHarmless) {
   struct Case {
     const char* source;

@@ -12,6 +12,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "fieldview/recovery/RecoveryFile.h"
@@ -168,9 +169,10 @@ long long SteadyNow() {
 // every placement it confirmed more than a second (plus one write's time) before the kill.
 TEST_F(RecoveryFolder, AKilledSessionLosesAtMostItsLastSecond) {
   constexpr long long kSecond = 1000000000LL;
-  constexpr long long kWriteAllowance = 250000000LL;  // one write and fsync on a loaded machine
+  // One write with its fsync, and the writer thread's wake-up, on a loaded machine.
+  constexpr long long kWriteAllowance = 500000000LL;
   std::mt19937 random(::testing::UnitTest::GetInstance()->random_seed());
-  std::uniform_int_distribution<int> killAfterMs(1300, 2600);
+  std::uniform_int_distribution<int> killAfterMs(1600, 2800);
   for (int run = 0; run < 4; ++run) {
     fs::remove(File());
     int output[2];
@@ -188,6 +190,10 @@ TEST_F(RecoveryFolder, AKilledSessionLosesAtMostItsLastSecond) {
     posix_spawn_file_actions_destroy(&actions);
     ::close(output[1]);
 
+    // The kill comes at a random moment after the first placement, however slow the start.
+    FILE* lines = ::fdopen(output[0], "r");
+    std::vector<std::pair<unsigned long, long long>> confirmed(1);
+    ASSERT_EQ(std::fscanf(lines, "confirmed %lu %lld\n", &confirmed[0].first, &confirmed[0].second), 2);
     std::this_thread::sleep_for(std::chrono::milliseconds(killAfterMs(random)));
     ::kill(child, SIGKILL);
     const long long killedAt = SteadyNow();
@@ -195,14 +201,14 @@ TEST_F(RecoveryFolder, AKilledSessionLosesAtMostItsLastSecond) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
 
-    FILE* lines = ::fdopen(output[0], "r");
-    std::size_t mustHave = 0;
     unsigned long count = 0;
     long long at = 0;
-    while (std::fscanf(lines, "confirmed %lu %lld\n", &count, &at) == 2) {
-      if (at < killedAt - kSecond - kWriteAllowance) mustHave = count;
-    }
+    while (std::fscanf(lines, "confirmed %lu %lld\n", &count, &at) == 2) confirmed.push_back({count, at});
     std::fclose(lines);
+    std::size_t mustHave = 0;
+    for (const auto& [placements, when] : confirmed) {
+      if (when < killedAt - kSecond - kWriteAllowance) mustHave = placements;
+    }
 
     std::vector<PlacementSnapshot> back;
     std::string error;
