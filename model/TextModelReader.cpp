@@ -130,8 +130,8 @@ void ReadFloatArrayValues(TextModelFile* file, FloatArray* array, std::int64_t w
   GrowArrayReserve(array->tuples, taken / width);
   float tuple[4] = {0, 0, 0, 0};
   std::int64_t index = 0;
-  ForEachNumberToken(piece.text, [&](std::string_view token) {
-    tuple[index % width] = CAtofFloat(token);
+  ForEachNumber<double>(piece.text, [&](double value) {
+    tuple[index % width] = static_cast<float>(value);
     ++index;
     if (index % width == 0) GrowArrayAppend(array->tuples, tuple);
     return index < wanted;
@@ -222,8 +222,7 @@ void ReadPolygonBlock(ModelGeometry* geometry, TextModelFile* file, bool keepGeo
         LinePiece<char> piece;
         if (file->lines.ReadNarrow(ValueLineBuffer(announced), &piece)) {
           GrowArrayReserve(polygons->indices, std::min<std::int64_t>(announced, MaxTokens(piece.text.size())));
-          ForEachNumberToken(piece.text, [&](std::string_view token) {
-            int32_t index = CAtoi(token);
+          ForEachNumber<int>(piece.text, [&](int index) {
             GrowArrayAppend(polygons->indices, &index);
             return true;
           });
