@@ -130,11 +130,14 @@ void ReadFloatArrayValues(TextModelFile* file, FloatArray* array, std::int64_t w
   GrowArrayReserve(array->tuples, taken / width);
   float tuple[4] = {0, 0, 0, 0};
   std::int64_t index = 0;
+  std::int64_t inTuple = 0;  // counted apart: a division per value costs more than its parse
   ForEachNumber<double>(piece.text, [&](double value) {
-    tuple[index % width] = static_cast<float>(value);
-    ++index;
-    if (index % width == 0) GrowArrayAppend(array->tuples, tuple);
-    return index < wanted;
+    tuple[inTuple] = static_cast<float>(value);
+    if (++inTuple == width) {
+      GrowArrayAppend(array->tuples, tuple);
+      inTuple = 0;
+    }
+    return ++index < wanted;
   });
   if (index < wanted) {
     Warn(file->warnings, "float array \"" + ForMessage(array->id.View()) + "\" holds " +
