@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/LineReader.h"
 #include "platform/MemoryPolicy.h"
@@ -89,6 +90,33 @@ void ForEachNumberToken(std::string_view line, F&& f) {
     const char* tokenEnd = space == nullptr ? end : space;
     if (!f(std::string_view(p, static_cast<std::size_t>(tokenEnd - p)))) return;
     p = tokenEnd;
+  }
+}
+
+// The atof value of the token that starts at `p` (not a space) and runs to the next space or
+// `end`, and the token's end: exactly CAtof of the token, without cutting it out first.
+const char* ParseFloatToken(const char* p, const char* end, double* value);
+// The same for atoi (CAtoi of the token).
+const char* ParseIntToken(const char* p, const char* end, int* value);
+
+// Calls `f(value)` with the atof (or, for int values, atoi) value of each space-separated token
+// of a number line until `f` returns false: the values CAtof and CAtoi give for the tokens of
+// ForEachNumberToken, at a fraction of the cost.
+template <typename Number, typename F>
+void ForEachNumber(std::string_view line, F&& f) {
+  line = UpToNul(line);
+  const char* p = line.data();
+  const char* end = p + line.size();
+  while (p < end) {
+    while (p < end && *p == ' ') ++p;
+    if (p >= end) break;
+    Number value;
+    if constexpr (std::is_same_v<Number, int>) {
+      p = ParseIntToken(p, end, &value);
+    } else {
+      p = ParseFloatToken(p, end, &value);
+    }
+    if (!f(value)) return;
   }
 }
 

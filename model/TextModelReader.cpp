@@ -130,11 +130,14 @@ void ReadFloatArrayValues(TextModelFile* file, FloatArray* array, std::int64_t w
   GrowArrayReserve(array->tuples, taken / width);
   float tuple[4] = {0, 0, 0, 0};
   std::int64_t index = 0;
-  ForEachNumberToken(piece.text, [&](std::string_view token) {
-    tuple[index % width] = CAtofFloat(token);
-    ++index;
-    if (index % width == 0) GrowArrayAppend(array->tuples, tuple);
-    return index < wanted;
+  std::int64_t inTuple = 0;  // counted apart: a division per value costs more than its parse
+  ForEachNumber<double>(piece.text, [&](double value) {
+    tuple[inTuple] = static_cast<float>(value);
+    if (++inTuple == width) {
+      GrowArrayAppend(array->tuples, tuple);
+      inTuple = 0;
+    }
+    return ++index < wanted;
   });
   if (index < wanted) {
     Warn(file->warnings, "float array \"" + ForMessage(array->id.View()) + "\" holds " +
@@ -220,8 +223,7 @@ void ReadPolygonBlock(ModelGeometry* geometry, TextModelFile* file, bool keepGeo
         LinePiece<char> piece;
         if (file->lines.ReadNarrow(ValueLineBuffer(announced), &piece)) {
           GrowArrayReserve(polygons->indices, std::min<std::int64_t>(announced, MaxTokens(piece.text.size())));
-          ForEachNumberToken(piece.text, [&](std::string_view token) {
-            int32_t index = CAtoi(token);
+          ForEachNumber<int>(piece.text, [&](int index) {
             GrowArrayAppend(polygons->indices, &index);
             return true;
           });

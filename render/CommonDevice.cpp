@@ -13,6 +13,7 @@
 #include "render/GpuModel.h"
 #include "render/ModelAssetCache.h"
 #include "render/ReleaseQueue.h"
+#include "render/TextureCache.h"
 
 namespace {
 
@@ -69,7 +70,8 @@ CCommonDevice::CCommonDevice()
     : state(std::make_unique<DeviceState>()),
       releases(std::make_unique<ReleaseQueue>()),
       ring(std::make_unique<FrameConstantRing>(this)),
-      assets(std::make_unique<ModelAssetCache>()) {}
+      assets(std::make_unique<ModelAssetCache>()),
+      textures(std::make_unique<TextureCache>(this)) {}
 
 bool CCommonDevice::CreateRootSignature() { return true; }
 bool CCommonDevice::LoadShaders() { return true; }

@@ -238,6 +238,7 @@ struct DeviceState;
 class FrameConstantRing;
 class ModelAssetCache;
 class ReleaseQueue;
+class TextureCache;
 
 class CCommonDevice {
  public:
@@ -322,6 +323,8 @@ class CCommonDevice {
   void ReleaseTexture(GpuTexture* texture, int64_t slot = kNoSlot);
   // The model files loaded on this device, shared between their copies.
   ModelAssetCache* Assets() { return assets.get(); }
+  // The texture images loaded on this device, shared between the models that name them.
+  TextureCache* Textures() { return textures.get(); }
   // Releases waiting for a frame to finish.
   size_t PendingReleases() const;
   // Bytes the per-draw constant ring holds, and those the current frame has used.
@@ -368,6 +371,7 @@ class CCommonDevice {
   std::unique_ptr<ReleaseQueue> releases;
   std::unique_ptr<FrameConstantRing> ring;
   std::unique_ptr<ModelAssetCache> assets;
+  std::unique_ptr<TextureCache> textures;
   uint64_t frameSerial = 0;  // of the frame recorded last (ReleaseQueue)
   FrameConstants frameConstants{};
   GpuBuffer* frameConstantBuffer = nullptr;

@@ -16,6 +16,7 @@
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 #include "render/ModelAssetCache.h"
+#include "render/TextureCache.h"
 #include "render/VertexExpansion.h"
 
 namespace {
@@ -124,8 +125,9 @@ GpuMaterial* ResolveMaterial(const ModelAsset* asset, const ModelData* source,
   return material;
 }
 
-// Textures, in record order. An image that cannot be read keeps its place (a null entry that
-// samples the fallback checker), so later materials still find their own textures.
+// Textures, in record order, shared with every other model of the device that names the same
+// image file. An image that cannot be read keeps its place (a null entry that samples the
+// fallback checker), so later materials still find their own textures.
 void LoadTextures(ModelAsset* asset, const ModelData* source) {
   asset->texturesRead = true;
   for (int64_t i = 0; i < GrowArrayCount(source->textures); ++i) {
@@ -136,7 +138,7 @@ void LoadTextures(ModelAsset* asset, const ModelData* source) {
     if (path.size() > 1024) path.resize(1024);
     GpuTexture* resource = nullptr;
     int64_t slot = kNoSlot;
-    if (!LoadTexture(asset->device, asset->slotTable, path, &resource, &slot))
+    if (!asset->device->Textures()->Acquire(asset->slotTable, path, &resource, &slot))
       asset->texturesRead = false;
     AppendRecord(asset->textures, resource);
     GrowArrayPush<int64_t>(asset->textureSlots, slot);
@@ -270,11 +272,10 @@ void DestroyModelAsset(ModelAsset* asset) {
     GpuMesh* mesh = RecordAt<GpuMesh>(asset->meshes, m);
     if (mesh) ReleaseMesh(device, mesh);
   }
-  for (int64_t i = 0; i < GrowArrayCount(asset->textures); ++i) {
-    const int64_t* slot = GrowArrayGet<int64_t>(asset->textureSlots, i);
-    device->ReleaseTexture(RecordAt<GpuTexture>(asset->textures, i),
-                           slot ? *slot : kNoSlot);
-  }
+  // Each texture entry holds one reference of the device's texture cache, which frees the
+  // texture and its slot with the last one.
+  for (int64_t i = 0; i < GrowArrayCount(asset->textures); ++i)
+    device->Textures()->Release(RecordAt<GpuTexture>(asset->textures, i));
   GrowArrayDestroy(asset->meshes);
   GrowArrayDestroy(asset->textures);
   GrowArrayDestroy(asset->textureSlots);

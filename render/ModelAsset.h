@@ -26,7 +26,8 @@ struct ModelAsset {
   DescriptorSlotTable* slotTable;  // where the texture views live
   ModelData* data;                 // the shared record (one holder's reference), read only
   GrowArray* meshes;               // GpuMesh*, one per geometry
-  GrowArray* textures;             // GpuTexture*, in record order; null for an unreadable image
+  GrowArray* textures;             // GpuTexture*, in record order; null for an unreadable image;
+                                   // each holds a reference of the device's texture cache
   GrowArray* textureSlots;         // int64_t, slot of each texture's view
   GrowArray* noRecords;            // an empty list that copies without bones or animations share
   float corners[8][4];             // local axis-aligned box as eight corners (x, y, z, 0)

@@ -163,6 +163,12 @@ void ExpandPrimitiveList(const ModelGeometry* geometry, const PolygonData* polyg
   std::vector<uint32_t> nextAtPosition;
   std::vector<CornerKey> keys;
   std::vector<uint32_t> missing;
+  // A mesh has about one distinct vertex per position: room for that many up front spares the
+  // regrowth copies (the larger of which come as fresh pages from the system every time).
+  const auto expected = static_cast<std::size_t>(std::min<int64_t>(corners, s.positions.tuples));
+  out->vertices.reserve(expected);
+  keys.reserve(expected);
+  nextAtPosition.reserve(expected);
   out->indices.resize(static_cast<std::size_t>(corners));
   for (int64_t corner = 0; corner < corners; ++corner) {
     const CornerKey key = KeyOf(s, stream, corner * stride);

@@ -3,6 +3,8 @@
 //
 // 1. The first loader pass (49 cells: their models, textures and colliders on one thread per
 //    cell, uploaded to the device) against reading the same files' bytes; goal ratio <= 1.5.
+//    The pass's CPU time over all threads is printed too: on a loaded machine it varies less
+//    than the wall time. With MG_BENCH_PASS_ONLY set only the pass is run and printed.
 // 2. Frames per second with the 49 cells and the low-detail field in view (and at the start
 //    view, with and without leaving out the cells outside it), and the CPU time of
 //    the frame thread per frame (our Update, recording, submit and read-back hand-over; the
@@ -40,6 +42,12 @@ double Seconds(Clock::time_point from) {
 double ThreadCpuSeconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
@@ -129,16 +137,22 @@ int main(int argc, char** argv) {
     return 1;
   }
   view.LoadStartModels();
+  const double cpuBefore = ProcessCpuSeconds();
   const auto loadStart = Clock::now();
   view.RunTerrainPass();
   const double loadSeconds = Seconds(loadStart);
+  const double loadCpu = ProcessCpuSeconds() - cpuBefore;
+  if (std::getenv("MG_BENCH_PASS_ONLY")) {  // the loader pass alone, for repeated runs
+    std::printf("first loader pass: %.3f s, CPU %.3f s\n", loadSeconds, loadCpu);
+    return 0;
+  }
   int32_t cells = 0;
   view.WithLists([&](FieldModelLists* lists) { cells = lists->fieldCells->count; });
   std::printf("device: %s, render %d x %d\n", view.DeviceDescription().c_str(),
               view.RenderWidth(), view.RenderHeight());
-  std::printf("first loader pass: %d cells in %.3f s; reading their %.1f MB: %.3f s; ratio %.2f "
-              "(goal <= 1.5)\n",
-              cells, loadSeconds, static_cast<double>(bytes) / 1e6, readSeconds,
+  std::printf("first loader pass: %d cells in %.3f s (CPU of all threads %.3f s); reading their "
+              "%.1f MB: %.3f s; ratio %.2f (goal <= 1.5)\n",
+              cells, loadSeconds, loadCpu, static_cast<double>(bytes) / 1e6, readSeconds,
               loadSeconds / readSeconds);
 
   view.SetClientSize(paneWidth, paneHeight);
