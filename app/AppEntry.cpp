@@ -13,6 +13,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowBuilder.h"
 #include "app/context/AppContext.h"
+#include "panels/ModelTreeWindow.h"
 #include "platform/qt/KeyboardFilter.h"
 #include "platform/qt/QtGlue.h"
 
@@ -90,6 +91,7 @@ void FinishApplication(AppContext* context) {
     context->fieldView->Join();
   }
   delete context->mainWindow;  // its children: every pane and control
+  delete context->definitionClick;
   delete context->backBuffer;
   PublishAppContext(nullptr);
   delete context;

@@ -6,8 +6,6 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWheelEvent>
-#include <cstdlib>
-#include <cstring>
 
 #include "app/context/AppContext.h"
 #include "controls/Controls.h"
@@ -43,12 +41,6 @@ RandomRanges RandomRangesOf(const AppContext* app) {
 // A repaint of `widget` on the user-interface thread, asked for from any thread.
 void RepaintLater(QWidget* widget) {
   if (widget != nullptr) QMetaObject::invokeMethod(widget, [widget] { widget->repaint(); }, Qt::QueuedConnection);
-}
-
-// MG_FULL_RENDER_SIZE=1 renders the described 1920 x 1080 even on a CPU device.
-bool FullRenderSizeForced() {
-  const char* value = std::getenv("MG_FULL_RENDER_SIZE");
-  return value != nullptr && std::strcmp(value, "1") == 0;
 }
 
 // The message's key-state word: the buttons held and the Shift and Control keys.
@@ -100,7 +92,6 @@ bool FieldViewPane::Create(QWidget* parent, int32_t x, int32_t y, int32_t width,
       screen && screen->refreshRate() > 1.0 ? screen->refreshRate() : kDefaultRefreshRate;
   options.framePeriodSeconds = 1.0 / refresh;
   options.devicePixelRatio = devicePixelRatioF();
-  options.fullRenderSize = FullRenderSizeForced();
   view_ = std::make_unique<CVerolanthMainField>(std::move(options));
   return view_->Create(this, x, y, width, height);
 }
@@ -153,6 +144,10 @@ bool FieldViewPane::RequestRemoval(int32_t row) {
   bool requested = false;
   WithEditor([&](PlacementEditor& editor) { requested = editor.RequestRemoval(row); });
   return requested;
+}
+
+bool FieldViewPane::WritePlacementFiles() {
+  return app_->placementListPane ? app_->placementListPane->WriteFiles() : false;
 }
 
 void FieldViewPane::WithEditor(const std::function<void(PlacementEditor& editor)>& work) {

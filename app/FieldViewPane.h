@@ -41,6 +41,8 @@ class FieldViewPane : public QWidget,
   bool OfferCursorModel(std::u16string_view path) override;
   int32_t TogglePlaceAsCopy() override;
   bool RequestRemoval(int32_t row) override;
+  // The export belongs to the placement list; the write-file button reaches it here.
+  bool WritePlacementFiles() override;
   PlacementSession* Placement() override { return this; }
 
   // PlacementSession: the view's editor, once the view exists.

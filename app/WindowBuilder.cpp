@@ -11,6 +11,7 @@
 #include "panels/ModelListWindow.h"
 #include "panels/ModelTreeWindow.h"
 #include "panels/ModelViewerWindow.h"
+#include "panels/PreviewOnDefinitionClick.h"
 #include "platform/qt/MissingTexture.h"
 #include "platform/qt/QtGlue.h"
 
@@ -22,11 +23,11 @@ constexpr Argb kListButtonText{255, 200, 180, 180};
 
 // Gives a text button its colours and label, then creates it at the rectangle.
 void CreateTextButton(CCustomButton* button, QWidget* parent, const LayoutRect& r, Argb fill,
-                      Argb text, std::u16string_view label) {
+                      Argb text, std::u16string_view label, float dpiScale) {
   button->fillColor = fill;
   button->textColor = text;
   button->SetLabel(label);
-  button->Create(parent, r.x, r.y, r.width, r.height);
+  button->Create(parent, r.x, r.y, r.width, r.height, dpiScale);
 }
 }  // namespace
 
@@ -45,19 +46,36 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   a->rightColumnWidth = kRightColumnWidth;
   a->fontFamily = kToolFontFamily;
 
+  // The panes that others act on exist as objects first; their windows are created in the
+  // order below. A definition click loads the preview and resets the six fields; the preview
+  // offers what it takes over to the field view.
+  auto* viewer = new CModelViewerWindow;
+  a->modelViewerPane = viewer;
+  for (int i = 0; i < 3; ++i) {
+    a->randomScaleEdit[i] = new CEditWindow;
+    a->randomRotationEdit[i] = new CEditWindow;
+  }
+  FieldViewInterface* field = CreateFieldView(a, options.shaderDirectory);
+  a->fieldView = field;
+  auto* definitionClick = new PreviewOnDefinitionClick(
+      viewer, {a->randomScaleEdit[0], a->randomScaleEdit[1], a->randomScaleEdit[2],
+               a->randomRotationEdit[0], a->randomRotationEdit[1], a->randomRotationEdit[2]});
+  a->definitionClick = definitionClick;
+
   // 4. The model tree, which lists ./model at once.
   a->modelTreeRect = l.modelTree;
   auto* tree = new CModelTreeWindow;
   a->modelTreePane = tree;
-  tree->Create(main, l.modelTree.x, l.modelTree.y, l.modelTree.width, l.modelTree.height);
+  tree->Create(main, l.modelTree.x, l.modelTree.y, l.modelTree.width, l.modelTree.height,
+               definitionClick);
   tree->repaint();
 
   // 5. The preview with its device, camera and render thread.
   a->modelViewerRect = l.modelViewer;
-  auto* viewer = new CModelViewerWindow;
-  a->modelViewerPane = viewer;
-  viewer->Create(main, l.modelViewer.x, l.modelViewer.y, l.modelViewer.width,
-                 l.modelViewer.height, options.shaderDirectory);
+  viewer->Create(
+      main, l.modelViewer.x, l.modelViewer.y, l.modelViewer.width, l.modelViewer.height,
+      [field](std::u16string_view path) { field->OfferCursorModel(path); },
+      options.shaderDirectory);
   viewer->SetTextureFailureHandler(ShowMissingTextureMessage);
 
   // 6. The three check boxes; the grid starts checked.
@@ -69,14 +87,11 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
     auto* box = new CCheckBox;
     *boxes[i] = box;
     *storedRects[i] = boxRects[i];
-    box->Create(main, boxRects[i].x, boxRects[i].y, boxRects[i].width, boxRects[i].height);
+    box->Create(main, boxRects[i].x, boxRects[i].y, boxRects[i].width, boxRects[i].height,
+                a->dpiScale);
     box->LoadImages(u"./pict/CheckBoxUnChecked.png", u"./pict/CheckBoxChecked.png");
   }
   a->gridCheckBox->SetChecked(true);
-
-  // The field view object exists before the panes that show its placement state; its window
-  // is created at step 10.
-  FieldViewInterface* field = CreateFieldView(a, options.shaderDirectory);
 
   // 7. The info pane.
   a->infoRect = l.info;
@@ -85,31 +100,28 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   info->Create(main, l.info.x, l.info.y, l.info.width, l.info.height,
                {field->Placement(), a->titleBarHeight, a->dpiScale});
 
-  // 8. The six numeric fields: all constructed, then created scale X, Y, Z, rotation X, Y, Z.
-  for (int i = 0; i < 3; ++i) {
-    a->randomScaleEdit[i] = new CEditWindow;
-    a->randomRotationEdit[i] = new CEditWindow;
-  }
+  // 8. The six numeric fields (constructed above), created scale X, Y, Z, rotation X, Y, Z.
   for (int i = 0; i < 3; ++i) {
     a->randomScaleEditPos[i] = l.randomScaleEdit[i];
-    a->randomScaleEdit[i]->Create(main, l.randomScaleEdit[i].x, l.randomScaleEdit[i].y);
+    a->randomScaleEdit[i]->Create(main, l.randomScaleEdit[i].x, l.randomScaleEdit[i].y,
+                                  a->dpiScale);
   }
   for (int i = 0; i < 3; ++i) {
     a->randomRotationEditPos[i] = l.randomRotationEdit[i];
-    a->randomRotationEdit[i]->Create(main, l.randomRotationEdit[i].x, l.randomRotationEdit[i].y);
+    a->randomRotationEdit[i]->Create(main, l.randomRotationEdit[i].x, l.randomRotationEdit[i].y,
+                                     a->dpiScale);
   }
 
   // 9. The write-file button.
   a->writeFileButtonRect = l.writeFileButton;
-  auto* writeFile = new CButtonWriteFile;
+  auto* writeFile = new CButtonWriteFile(field);
   a->writeFileButton = writeFile;
   CreateTextButton(writeFile, main, l.writeFileButton, kWriteFileFill, kWriteFileText,
-                   u"配置リストをファイルに書き出し");
+                   u"配置リストをファイルに書き出し", a->dpiScale);
 
   // 10. The field view: its generator seeded with 1234, its window at the creation rectangle,
   // its camera's aspect ratio from the screen until the first layout pass.
   field->SeedRandom(kRandomStartSeed);
-  a->fieldView = field;
   const LayoutRect fieldRect = InitialFieldViewRect(MetricsOf(*a));
   field->Create(main, fieldRect.x, fieldRect.y, fieldRect.width, fieldRect.height);
   field->SetAspectRatio(static_cast<float>(a->screenWidth - 600) /
@@ -126,15 +138,15 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   list->Create(main, l.placementList.x, l.placementList.y, l.placementList.width,
                l.placementList.height, std::move(listLinks));
   a->copyButtonRect = l.copyButton;
-  auto* copy = new CButtonCopy;
+  auto* copy = new CButtonCopy(field);
   a->copyButton = copy;
   CreateTextButton(copy, main, l.copyButton, kListButtonFill, kListButtonText,
-                   kPlaceOriginalLabel);
+                   kPlaceOriginalLabel, a->dpiScale);
   a->deleteButtonRect = l.deleteButton;
-  auto* remove = new CButtonDelete;
+  auto* remove = new CButtonDelete(field, list);
   a->deleteButton = remove;
   CreateTextButton(remove, main, l.deleteButton, kListButtonFill, kListButtonText,
-                   u"  リストから削除    ");
+                   u"  リストから削除    ", a->dpiScale);
 
   // 13. The main window's screen-sized back buffer.
   a->backBufferWidth = a->screenWidth;
@@ -148,9 +160,9 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
     const char16_t* normal;
     const char16_t* pressed;
   };
-  auto* close = new CButtonClose;
-  auto* maximize = new CButtonMaximize;
-  auto* minimize = new CButtonMinimize;
+  auto* close = new CButtonClose(main);
+  auto* maximize = new CButtonMaximize(main);
+  auto* minimize = new CButtonMinimize(main);
   a->closeButton = close;
   a->maximizeButton = maximize;
   a->minimizeButton = minimize;
@@ -160,7 +172,7 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
       {minimize, l.minimizeButton, u"./pict/ButtonMin.png", u"./pict/ButtonMinDown.png"},
   };
   for (const TitleButton& b : titleButtons) {
-    b.button->Create(main, b.rect.x, b.rect.y, b.rect.width, b.rect.height);
+    b.button->Create(main, b.rect.x, b.rect.y, b.rect.width, b.rect.height, a->dpiScale);
     b.button->LoadImages(b.normal, b.pressed);
   }
 

@@ -2,7 +2,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/context/AppContext.h"
 #include "controls/CustomButton.h"
 #include "platform/qt/QtGlue.h"
 
@@ -13,11 +12,6 @@ constexpr int32_t kTextButtonDiameter = 10;
 constexpr int32_t kRimWidth = 2;
 constexpr double kLabelPointsPerHeight = 0.3;
 const QColor kTextButtonBackground(140, 110, 110);
-
-float DpiScale() {
-  const AppContext* app = App();
-  return app && app->dpiScale > 0.0f ? app->dpiScale : 1.0f;
-}
 
 }  // namespace
 
@@ -57,7 +51,9 @@ CCustomButton::~CCustomButton() = default;
 
 bool CCustomButton::OnClick() { return true; }
 
-void CCustomButton::Create(QWidget* parent, int32_t px, int32_t py, int32_t w, int32_t h) {
+void CCustomButton::Create(QWidget* parent, int32_t px, int32_t py, int32_t w, int32_t h,
+                           float scale) {
+  dpiScale = scale > 0.0f ? scale : 1.0f;
   x = px;
   y = py;
   width = w;
@@ -86,7 +82,7 @@ void CCustomButton::PaintImage(QPainter* painter, const QImage& picture) {
 }
 
 bool CCustomButton::OnPaint(QPainter* target) {
-  QImage buffer = MakeOffscreenImage(width, height, DpiScale());
+  QImage buffer = MakeOffscreenImage(width, height, dpiScale);
   {
     QPainter painter(&buffer);
     if (imageMode) {
@@ -102,7 +98,7 @@ bool CCustomButton::OnPaint(QPainter* target) {
       FillRoundRect(&painter, inner, kRimWidth, kRimWidth, width - 2 * kRimWidth,
                     height - 2 * kRimWidth, kTextButtonDiameter);
       painter.setRenderHint(QPainter::TextAntialiasing, true);
-      painter.setFont(ToolFont(height * kLabelPointsPerHeight / DpiScale()));
+      painter.setFont(ToolFont(height * kLabelPointsPerHeight / dpiScale));
       painter.setPen(outer);
       painter.drawText(QRectF(10, 8, width, height),
                        Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(label));
@@ -132,38 +128,35 @@ void CCustomButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool CButtonClose::OnClick() {
-  if (AppContext* app = App(); app && app->shell) app->shell->Close();
+  if (window_) window_->Close();
   return true;
 }
 
 bool CButtonMinimize::OnClick() {
-  if (AppContext* app = App(); app && app->shell) app->shell->Minimize();
+  if (window_) window_->Minimize();
   return true;
 }
 
 bool CButtonMaximize::OnClick() {
-  if (AppContext* app = App(); app && app->shell) app->shell->ToggleMaximize();
+  if (window_) window_->ToggleMaximize();
   return true;
 }
 
 bool CButtonCopy::OnClick() {
-  AppContext* app = App();
-  if (!app || !app->fieldView) return false;
-  const int32_t placeAsCopy = app->fieldView->TogglePlaceAsCopy();
+  if (!field_) return false;
+  const int32_t placeAsCopy = field_->TogglePlaceAsCopy();
   SetLabel(placeAsCopy == 1 ? kPlaceCopyLabel : kPlaceOriginalLabel);
   return true;
 }
 
 bool CButtonDelete::OnClick() {
-  AppContext* app = App();
-  if (!app || !app->fieldView || !app->placementListPane) return false;
-  return app->fieldView->RequestRemoval(app->placementListPane->SelectedRow());
+  if (!field_ || !list_) return false;
+  return field_->RequestRemoval(list_->SelectedRow());
 }
 
 bool CButtonWriteFile::OnClick() {
-  AppContext* app = App();
-  if (!app || !app->placementListPane) return false;
-  return app->placementListPane->WriteFiles();
+  if (!field_) return false;
+  return field_->WritePlacementFiles();
 }
 
 bool CCheckBox::OnClick() {
@@ -172,7 +165,7 @@ bool CCheckBox::OnClick() {
 }
 
 bool CCheckBox::OnPaint(QPainter* target) {
-  QImage buffer = MakeOffscreenImage(width, height, DpiScale());
+  QImage buffer = MakeOffscreenImage(width, height, dpiScale);
   {
     QPainter painter(&buffer);
     PaintImage(&painter, Checked() ? pressedImage : image);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/layout/Layout.h"
+#include "controls/ControlSinks.h"
 #include "controls/logic/ControlLogic.h"
 
 class QPainter;
@@ -32,8 +33,10 @@ class CCustomButton : public QWidget {
   // Draws the button; returns true.
   virtual bool OnPaint(QPainter* target);
 
-  // Becomes a child of `parent` at the rectangle and shows itself.
-  void Create(QWidget* parent, int32_t x, int32_t y, int32_t width, int32_t height);
+  // Becomes a child of `parent` at the rectangle and shows itself; labels are drawn at point
+  // sizes divided by `dpiScale` (values <= 0 count as 1).
+  void Create(QWidget* parent, int32_t x, int32_t y, int32_t width, int32_t height,
+              float dpiScale);
   // Image mode with the normal and pressed pictures; a missing picture draws nothing.
   void LoadImages(std::u16string_view normalPath, std::u16string_view pressedPath);
   // Clears the label and copies `text` in (at most 1023 characters).
@@ -45,6 +48,7 @@ class CCustomButton : public QWidget {
   Argb fillColor{255, 100, 80, 80};
   Argb textColor{255, 200, 180, 180};
   bool imageMode = false;
+  float dpiScale = 1.0f;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -58,32 +62,58 @@ class CCustomButton : public QWidget {
   QImage pressedImage;
 };
 
+// The title buttons act on the main window they are given.
 class CButtonClose : public CCustomButton {
  public:
+  explicit CButtonClose(WindowActions* window) : window_(window) {}
   bool OnClick() override;
+
+ private:
+  WindowActions* window_;
 };
 class CButtonMinimize : public CCustomButton {
  public:
+  explicit CButtonMinimize(WindowActions* window) : window_(window) {}
   bool OnClick() override;
+
+ private:
+  WindowActions* window_;
 };
 class CButtonMaximize : public CCustomButton {
  public:
+  explicit CButtonMaximize(WindowActions* window) : window_(window) {}
   bool OnClick() override;
+
+ private:
+  WindowActions* window_;
 };
 // Toggles the field view's place-as-copy setting and relabels itself after it.
 class CButtonCopy : public CCustomButton {
  public:
+  explicit CButtonCopy(PlacementActions* field) : field_(field) {}
   bool OnClick() override;
+
+ private:
+  PlacementActions* field_;
 };
 // Asks the field view to remove the placed model selected in the placement list.
 class CButtonDelete : public CCustomButton {
  public:
+  CButtonDelete(PlacementActions* field, const RowSelection* list) : field_(field), list_(list) {}
   bool OnClick() override;
+
+ private:
+  PlacementActions* field_;
+  const RowSelection* list_;
 };
 // Writes the placement list to the placement grid files.
 class CButtonWriteFile : public CCustomButton {
  public:
+  explicit CButtonWriteFile(PlacementActions* field) : field_(field) {}
   bool OnClick() override;
+
+ private:
+  PlacementActions* field_;
 };
 
 // The unchecked picture is the normal one, the checked picture the pressed one; a click flips

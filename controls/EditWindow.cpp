@@ -3,7 +3,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/context/AppContext.h"
 #include "controls/CustomButton.h"
 #include "controls/EditWindow.h"
 #include "platform/qt/QtGlue.h"
@@ -33,7 +32,8 @@ CEditWindow::CEditWindow() {
   setFocusPolicy(Qt::ClickFocus);
 }
 
-void CEditWindow::Create(QWidget* parent, int32_t px, int32_t py) {
+void CEditWindow::Create(QWidget* parent, int32_t px, int32_t py, float scale) {
+  dpiScale = scale > 0.0f ? scale : 1.0f;
   width = kEditWidth;
   height = kEditHeight;
   red = 100;
@@ -107,8 +107,6 @@ void CEditWindow::focusOutEvent(QFocusEvent*) {
 }
 
 void CEditWindow::paintEvent(QPaintEvent*) {
-  const AppContext* app = App();
-  const float dpiScale = app && app->dpiScale > 0.0f ? app->dpiScale : 1.0f;
   QImage buffer = MakeOffscreenImage(width, height, dpiScale);
   {
     QPainter painter(&buffer);

@@ -12,8 +12,9 @@
 class CEditWindow : public QWidget {
  public:
   CEditWindow();
-  // Becomes a 60 x 20 child of `parent` at (x, y) and shows itself.
-  void Create(QWidget* parent, int32_t x, int32_t y);
+  // Becomes a 60 x 20 child of `parent` at (x, y) and shows itself; the text is drawn at a
+  // point size divided by `dpiScale` (values <= 0 count as 1).
+  void Create(QWidget* parent, int32_t x, int32_t y, float dpiScale);
   // value = v, text = "%4f" of v, repaint.
   void SetValue(float v);
   // What the placement editor reads. UI thread only.
@@ -23,6 +24,7 @@ class CEditWindow : public QWidget {
 
   int32_t width = kEditWidth, height = kEditHeight;
   int32_t red = 100, green = 80, blue = 80;
+  float dpiScale = 1.0f;
 
   // The virtual-key code of a Qt key event: main-keyboard digits (also shifted, on any layout:
   // the X11 key code of the digit row decides when the platform gives one), full stop,

@@ -54,11 +54,23 @@ void CursorListAppend(CursorList* list, void* payload) {
 
 void* CursorListAt(const CursorList* list, int32_t position) {
   if (list == nullptr || position < 1 || position > list->count) return nullptr;
-  CursorListNode* node = list->cursor;
-  int32_t from = list->cursorPos;
-  if (node == nullptr) {
-    node = list->head;
-    from = 1;
+  // The node at a position is the same whichever end the walk starts from; the shortest walk
+  // wins.
+  CursorListNode* node = list->head;
+  int32_t from = 1;
+  int32_t distance = position - 1;
+  if (list->count - position < distance) {
+    node = list->tail;
+    from = list->count;
+    distance = list->count - position;
+  }
+  if (list->cursor != nullptr && list->cursorPos >= 1 && list->cursorPos <= list->count) {
+    const int32_t fromCursor =
+        position >= list->cursorPos ? position - list->cursorPos : list->cursorPos - position;
+    if (fromCursor < distance) {
+      node = list->cursor;
+      from = list->cursorPos;
+    }
   }
   node = Walk(node, from, position);
   return node != nullptr ? node->payload : nullptr;

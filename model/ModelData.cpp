@@ -71,6 +71,7 @@ PolygonData* CreatePolygonData() {
   polygons->normalOffset = -1;
   polygons->colorOffset = -1;
   polygons->texOffset = -1;
+  polygons->otherOffset = -1;
   polygons->texSourceIds = GrowArrayCreate(sizeof(Text1024));
   polygons->indices = GrowArrayCreate(sizeof(int32_t));
   return polygons;
@@ -197,5 +198,6 @@ ModelTexture* FindTexture(const ModelData* model, std::u16string_view id) {
 int64_t PolygonStride(const PolygonData* polygons) {
   int64_t largest = std::max<int64_t>(std::max<int64_t>(polygons->vertexOffset, polygons->normalOffset),
                                       std::max<int64_t>(polygons->colorOffset, polygons->texOffset));
+  largest = std::max<int64_t>(largest, polygons->otherOffset);
   return largest < 0 ? 0 : largest + 1;
 }

@@ -46,6 +46,7 @@ struct PolygonData {
   int32_t normalOffset;
   int32_t colorOffset;
   int32_t texOffset;
+  int32_t otherOffset;      // highest offset of the inputs not recorded above (tangents...), -1 when none
   GrowArray* texSourceIds;  // Text1024 elements, one per texture-coordinate set
   GrowArray* indices;       // int32_t elements, the interleaved index stream
 };
@@ -148,6 +149,6 @@ ModelBone* FindBoneById(const ModelData* model, std::u16string_view id);
 ModelMaterial* FindMaterial(const ModelData* model, std::u16string_view name);
 ModelTexture* FindTexture(const ModelData* model, std::u16string_view id);
 
-// The number of indices per vertex of a primitive list: 1 + the largest input offset
-// (computed in 64 bits; 0 when every offset is negative).
+// The number of indices per vertex of a primitive list: 1 + the largest offset of all its inputs,
+// recorded or not (computed in 64 bits; 0 when every offset is negative).
 int64_t PolygonStride(const PolygonData* polygons);

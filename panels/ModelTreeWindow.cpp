@@ -12,7 +12,6 @@
 #include <QStyle>
 #include <QTreeWidget>
 
-#include "app/context/AppContext.h"
 #include "panels/ModelViewerWindow.h"
 #include "panels/logic/TreeListing.h"
 #include "platform/qt/QtGlue.h"
@@ -77,7 +76,9 @@ TreeNode* CModelTreeWindow::NodeOf(const QTreeWidgetItem* item) {
   return reinterpret_cast<TreeNode*>(item->data(0, Qt::UserRole).value<quintptr>());
 }
 
-void CModelTreeWindow::Create(QWidget* mainWindow, int32_t px, int32_t py, int32_t w, int32_t h) {
+void CModelTreeWindow::Create(QWidget* mainWindow, int32_t px, int32_t py, int32_t w, int32_t h,
+                              DefinitionClickSink* clickSink) {
+  clickSink_ = clickSink;
   x = px;
   y = py;
   width = w;
@@ -273,20 +274,7 @@ void CModelTreeWindow::ClickItem(QTreeWidgetItem* item) {
   treeControl->window->setCurrentItem(item);
   if (!item->isExpanded() && !node->everExpanded) ScanFolders(item, kClickScanDepth);
   if (node->kind != static_cast<int32_t>(TreeEntryKind::kDefinition)) return;
-  if (clickSink_) {
-    clickSink_->OnDefinitionClicked(node->path.View());
-    return;
-  }
-  AppContext* app = App();
-  if (!app) return;
-  if (app->modelViewerPane) app->modelViewerPane->LoadDefinition(node->path.View());
-  // The six fields are reset even when the preview ignored the request.
-  for (CEditWindow* edit : app->randomScaleEdit) {
-    if (edit) edit->SetValue(0.0f);
-  }
-  for (CEditWindow* edit : app->randomRotationEdit) {
-    if (edit) edit->SetValue(0.0f);
-  }
+  if (clickSink_) clickSink_->OnDefinitionClicked(node->path.View());
 }
 
 void CModelTreeWindow::paintEvent(QPaintEvent*) {}

@@ -45,8 +45,10 @@ class CModelTreeWindow : public QWidget {
   ~CModelTreeWindow() override;
 
   // Builds the panel as a child of `mainWindow` at the rectangle and lists "./model" (first
-  // level). The two scroll bars become children of the main window.
-  void Create(QWidget* mainWindow, int32_t x, int32_t y, int32_t width, int32_t height);
+  // level). The two scroll bars become children of the main window. Definition clicks go to
+  // `clickSink` (none: they only select).
+  void Create(QWidget* mainWindow, int32_t x, int32_t y, int32_t width, int32_t height,
+              DefinitionClickSink* clickSink);
   // Applies a new rectangle: panel, tree, the two bars and the clip.
   void Resize(int32_t x, int32_t y, int32_t width, int32_t height);
   // Lists `folderPath` into the tree under `parentItem` (none: insert the "model" root item).
@@ -56,10 +58,6 @@ class CModelTreeWindow : public QWidget {
   void SyncScrollBars();
   // The click handling of an item: lists unlisted folders, loads a definition file.
   void ClickItem(QTreeWidgetItem* item);
-
-  // Who receives definition clicks; without one, the preview and the six fields of the
-  // AppContext are used.
-  void SetClickSink(DefinitionClickSink* sink) { clickSink_ = sink; }
 
   static TreeNode* NodeOf(const QTreeWidgetItem* item);
 

@@ -9,13 +9,16 @@
 #include <algorithm>
 #include <chrono>
 
-#include "app/context/AppContext.h"
 #include "model/ModelData.h"
 #include "panels/logic/PreviewCamera.h"
+#include "platform/TextEncoding.h"
+#include "platform/ToolLog.h"
 #include "platform/qt/QtGlue.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 #include "render/LoadModelFile.h"
+#include "render/ModelFraming.h"
+#include "render/PaneDevice.h"
 
 namespace {
 
@@ -30,8 +33,14 @@ void LoadModelPair(CCommonDevice1* device, std::u16string_view path, ModelData**
                    GpuModel** gpuModel) {
   path = path.substr(0, std::min(path.size(), kModelPathLimit));
   LoadedModel loaded;
+  WarningSink warnings;
   LoadModelFile(path, ReaderRule::kExtensionToken, device, device->SlotTable(),
-                AnimatedChoice::kFromBoneArray, &loaded);
+                AnimatedChoice::kFromBoneArray, &loaded, &warnings);
+  // What the reader left out goes to the log, so that the designer can see why a model looks
+  // the way it does.
+  const std::string file = Utf16ToUtf8(path);
+  for (const std::string& warning : warnings.Messages()) LogLine(file + ": " + warning);
+  if (warnings.Dropped() > 0) LogLine(file + ": " + std::to_string(warnings.Dropped()) + " more warnings");
   if (loaded.gpuModel) UpdateModel(loaded.gpuModel);
   *modelData = loaded.modelData;
   *gpuModel = loaded.gpuModel;
@@ -61,7 +70,8 @@ CModelViewerWindow::~CModelViewerWindow() {
 }
 
 bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t w, int32_t h,
-                                const std::string& shaderDirectory) {
+                                CursorModelOffer offer, const std::string& shaderDirectory) {
+  offer_ = std::move(offer);
   x = px;
   y = py;
   width = w;
@@ -80,14 +90,16 @@ bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t
 
   camera = std::make_unique<Camera>();
   InitializePreviewCamera(camera.get());
-  cameraSnapshot_ = *camera;
 
-  device = std::make_unique<CCommonDevice1>();
-  device->SetShaderDirectory(shaderDirectory);
-  if (!device->InitializeAll(nullptr, renderWidth, renderHeight)) {
+  // A CPU device renders at twice the pane's side, so the scaled picture keeps its smoothing.
+  device = CreatePaneDevice(shaderDirectory, 2 * width, 2 * height, false, &renderWidth,
+                            &renderHeight);
+  camera->viewportWidth = renderWidth;
+  camera->viewportHeight = renderHeight;
+  cameraSnapshot_ = *camera;
+  if (!device) {
     frame_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     frame_.fill(PreviewBackground());
-    device.reset();
     return false;
   }
   device->SetPresentSize(width, height);
@@ -173,14 +185,13 @@ void CModelViewerWindow::UpdateFrame() {
     pendingModelData = nullptr;
     pendingGpuModel = nullptr;
     if (currentGpuModel) {
-      FramePreviewModel(&cam, currentGpuModel->center, currentGpuModel->radius);
+      // Framed as drawn: the box after the bind-shape matrices.
+      const ModelFraming framing = FrameModel(currentModelData);
+      FramePreviewModel(&cam, framing.valid ? framing.center : currentGpuModel->center,
+                        framing.valid ? framing.radius : currentGpuModel->radius);
     }
     const std::u16string offered = pendingPath;
-    if (offer_) {
-      offer_(offered);
-    } else if (AppContext* app = App(); app && app->fieldView) {
-      app->fieldView->OfferCursorModel(offered);
-    }
+    if (offer_) offer_(offered);
     modelSwapPending.store(0, std::memory_order_release);
   }
   // Wheel turns are applied here so that the camera has one writer, notch by notch as they

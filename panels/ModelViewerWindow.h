@@ -40,19 +40,18 @@ class CModelViewerWindow : public QWidget {
   ~CModelViewerWindow() override;
 
   // Becomes a child of `parent` at the rectangle, creates the render device (render size
-  // 1920 x 1080, shaders from `shaderDirectory`) and the camera, and starts the render thread.
+  // 1920 x 1080, or twice the pane's side on a CPU device; shaders from `shaderDirectory`) and
+  // the camera, and starts the render thread, which offers every model it takes over to `offer`
+  // (none: the model is only shown).
   // False when the device could not be created (the pane then shows only its background colour
   // and LoadDefinition does nothing).
   bool Create(QWidget* parent, int32_t x, int32_t y, int32_t width, int32_t height,
-              const std::string& shaderDirectory = "shader");
+              CursorModelOffer offer, const std::string& shaderDirectory = "shader");
 
   // Reads the definition at `path` and loads its first model as the pending model. False, doing
   // nothing, while an earlier model waits to be taken over; true otherwise (also when the file
   // cannot be read: the previous model stays on screen and the empty definition is current).
   bool LoadDefinition(std::u16string_view path);
-
-  // Who the render thread offers a taken-over model to; without one, the AppContext's field view.
-  void SetCursorModelOffer(CursorModelOffer offer) { offer_ = std::move(offer); }
 
   // Who is told about texture images the device cannot read.
   void SetTextureFailureHandler(std::function<void(const std::u16string&)> handler);

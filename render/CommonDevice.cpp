@@ -22,12 +22,6 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(
   return VK_FALSE;
 }
 
-bool Check(DeviceState* state, VkResult result, const char* call) {
-  if (result == VK_SUCCESS) return true;
-  state->lastError = std::string(call) + " failed (VkResult " + std::to_string(result) + ")";
-  return false;
-}
-
 constexpr float kSceneClearColor[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 
 // The screen quad: four 32-byte vertices (position, zero normal, texture coordinate) drawn as a
@@ -60,8 +54,12 @@ void TransitionImage(VkCommandBuffer commands, VkImage image, VkImageAspectFlags
 uint64_t CCommonDevice::ValidationMessageCount() { return gValidationMessages.load(); }
 
 bool CCommonDevice::ValidationEnabled() {
+#if defined(MG_DEBUG_LAYERS)
   const char* value = std::getenv("MG_VALIDATION");
   return value != nullptr && std::strcmp(value, "1") == 0;
+#else
+  return false;  // release builds never load the layer
+#endif
 }
 
 CCommonDevice::CCommonDevice() : state(std::make_unique<DeviceState>()) {}
@@ -71,7 +69,10 @@ bool CCommonDevice::LoadShaders() { return true; }
 bool CCommonDevice::CreatePipelineStates() { return true; }
 
 bool CCommonDevice::Initialized() const { return state->initialized; }
-const std::string& CCommonDevice::LastError() const { return state->lastError; }
+std::string CCommonDevice::LastError() const {
+  std::lock_guard<std::mutex> lock(state->errorMutex);
+  return state->lastError;
+}
 std::string CCommonDevice::AdapterName() const { return state->physicalProperties.deviceName; }
 bool CCommonDevice::CpuDevice() const {
   return state->physicalProperties.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
@@ -123,19 +124,33 @@ bool CreateInstance(DeviceState* s) {
   return true;
 }
 
-// Creates the logical device on `physical`; false when it lacks what the device needs.
-bool TryCreateDevice(DeviceState* s, VkPhysicalDevice physical) {
+// Creates the logical device on `physical`; false (with the reason in `error`) when it lacks
+// what the device needs.
+bool TryCreateDevice(DeviceState* s, VkPhysicalDevice physical, std::string* error) {
   VkPhysicalDeviceProperties props{};
   vkGetPhysicalDeviceProperties(physical, &props);
-  if (props.apiVersion < VK_API_VERSION_1_3) return false;
+  if (props.apiVersion < VK_API_VERSION_1_3) {
+    *error = std::string(props.deviceName) + " has no Vulkan 1.3";
+    return false;
+  }
   uint32_t extensionCount = 0;
-  vkEnumerateDeviceExtensionProperties(physical, nullptr, &extensionCount, nullptr);
+  if (!Check(error, vkEnumerateDeviceExtensionProperties(physical, nullptr, &extensionCount, nullptr),
+             "vkEnumerateDeviceExtensionProperties"))
+    return false;
   std::vector<VkExtensionProperties> extensions(extensionCount);
-  vkEnumerateDeviceExtensionProperties(physical, nullptr, &extensionCount, extensions.data());
+  if (!Check(error,
+             vkEnumerateDeviceExtensionProperties(physical, nullptr, &extensionCount,
+                                                  extensions.data()),
+             "vkEnumerateDeviceExtensionProperties"))
+    return false;
+  extensions.resize(extensionCount);
   bool push = false;
   for (const auto& e : extensions)
     if (std::strcmp(e.extensionName, VK_KHR_PUSH_DESCRIPTOR_EXTENSION_NAME) == 0) push = true;
-  if (!push) return false;
+  if (!push) {
+    *error = std::string(props.deviceName) + " has no push descriptors";
+    return false;
+  }
   uint32_t familyCount = 0;
   vkGetPhysicalDeviceQueueFamilyProperties(physical, &familyCount, nullptr);
   std::vector<VkQueueFamilyProperties> families(familyCount);
@@ -146,7 +161,10 @@ bool TryCreateDevice(DeviceState* s, VkPhysicalDevice physical) {
       family = i;
       break;
     }
-  if (family == UINT32_MAX) return false;
+  if (family == UINT32_MAX) {
+    *error = std::string(props.deviceName) + " has no graphics queue";
+    return false;
+  }
   float priority = 1.0f;
   VkDeviceQueueCreateInfo queueInfo{VK_STRUCTURE_TYPE_DEVICE_QUEUE_CREATE_INFO};
   queueInfo.queueFamilyIndex = family;
@@ -156,7 +174,10 @@ bool TryCreateDevice(DeviceState* s, VkPhysicalDevice physical) {
   VkPhysicalDeviceFeatures2 supported{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
   supported.pNext = &features13;
   vkGetPhysicalDeviceFeatures2(physical, &supported);
-  if (!features13.dynamicRendering) return false;
+  if (!features13.dynamicRendering) {
+    *error = std::string(props.deviceName) + " has no dynamic rendering";
+    return false;
+  }
   VkPhysicalDeviceVulkan13Features enable13{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_VULKAN_1_3_FEATURES};
   enable13.dynamicRendering = VK_TRUE;
   VkPhysicalDeviceFeatures2 enable{VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2};
@@ -169,7 +190,8 @@ bool TryCreateDevice(DeviceState* s, VkPhysicalDevice physical) {
   info.enabledExtensionCount = 1;
   info.ppEnabledExtensionNames = deviceExtensions;
   VkDevice device = VK_NULL_HANDLE;
-  if (vkCreateDevice(physical, &info, nullptr, &device) != VK_SUCCESS) return false;
+  if (!Check(error, vkCreateDevice(physical, &info, nullptr, &device), "vkCreateDevice"))
+    return false;
   s->physical = physical;
   s->physicalProperties = props;
   s->device = device;
@@ -185,17 +207,22 @@ bool ChooseAdapter(DeviceState* s) {
              "vkEnumeratePhysicalDevices"))
     return false;
   std::vector<VkPhysicalDevice> devices(count);
-  vkEnumeratePhysicalDevices(s->instance, &count, devices.data());
+  if (!Check(s, vkEnumeratePhysicalDevices(s->instance, &count, devices.data()),
+             "vkEnumeratePhysicalDevices"))
+    return false;
+  devices.resize(count);
+  std::string reason = "no physical device";
   for (int pass = 0; pass < 2; ++pass) {
     for (VkPhysicalDevice physical : devices) {
       VkPhysicalDeviceProperties props{};
       vkGetPhysicalDeviceProperties(physical, &props);
       bool cpu = props.deviceType == VK_PHYSICAL_DEVICE_TYPE_CPU;
       if ((pass == 0) == cpu) continue;
-      if (TryCreateDevice(s, physical)) return true;
+      if (TryCreateDevice(s, physical, &reason)) return true;
     }
   }
-  s->lastError = "no Vulkan 1.3 device with push descriptors and dynamic rendering";
+  SetLastError(s, "no Vulkan 1.3 device with push descriptors and dynamic rendering (" + reason +
+                      ")");
   return false;
 }
 
@@ -214,8 +241,12 @@ bool CreateImageTarget(DeviceState* s, ImageTarget* target, VkFormat format, int
   info.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
   if (!Check(s, vkCreateImage(s->device, &info, nullptr, &target->image), "vkCreateImage"))
     return false;
-  target->allocation = s->pool.AllocateImage(target->image, &s->lastError);
-  if (target->allocation == nullptr) return false;
+  std::string error;
+  target->allocation = s->pool.AllocateImage(target->image, &error);
+  if (target->allocation == nullptr) {
+    SetLastError(s, error);
+    return false;
+  }
   target->format = format;
   target->width = width;
   target->height = height;
@@ -242,9 +273,9 @@ void DestroyImageTarget(DeviceState* s, ImageTarget* target) {
   *target = ImageTarget{};
 }
 
-// Runs `record` in the upload command buffer and waits for it. Thread-safe.
-template <class Record>
-bool RunUploadCommands(DeviceState* s, Record record) {
+}  // namespace
+
+bool RunUploadCommands(DeviceState* s, const std::function<void(VkCommandBuffer)>& record) {
   std::lock_guard<std::mutex> lock(s->uploadMutex);
   if (!Check(s, vkResetCommandBuffer(s->uploadBuffer, 0), "vkResetCommandBuffer")) return false;
   VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
@@ -260,11 +291,12 @@ bool RunUploadCommands(DeviceState* s, Record record) {
     if (!Check(s, vkQueueSubmit(s->queue, 1, &submit, s->uploadFence), "vkQueueSubmit"))
       return false;
   }
-  bool ok = Check(s, vkWaitForFences(s->device, 1, &s->uploadFence, VK_TRUE, UINT64_MAX),
-                  "vkWaitForFences");
-  vkResetFences(s->device, 1, &s->uploadFence);
-  return ok;
+  const bool waited = Check(s, vkWaitForFences(s->device, 1, &s->uploadFence, VK_TRUE, UINT64_MAX),
+                            "vkWaitForFences");
+  return Check(s, vkResetFences(s->device, 1, &s->uploadFence), "vkResetFences") && waited;
 }
+
+namespace {
 
 // Orders this pass's depth use after the previous pass's, then begins rendering into `colorView`
 // (cleared to `clearColor`, or to zero when null) with the shared depth buffer cleared to 1.
@@ -300,25 +332,10 @@ void BeginColorDepthPass(VkCommandBuffer cb, VkImageView colorView, VkImageView 
 
 }  // namespace
 
-bool CCommonDevice::Initialize(void* /*window*/, int width, int height) {
-  DeviceState* s = state.get();
-  if (s->initialized) return true;
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
-    s->lastError = "render size out of range";
-    return false;
-  }
-  renderWidth = width;
-  renderHeight = height;
-  for (auto& key : s->keyboard) key.store(0);
-  if (!CreateInstance(s) || !ChooseAdapter(s)) return false;
-  s->pushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
-      vkGetDeviceProcAddr(s->device, "vkCmdPushDescriptorSetKHR"));
-  if (s->pushDescriptorSet == nullptr) {
-    s->lastError = "vkCmdPushDescriptorSetKHR missing";
-    return false;
-  }
-  s->pool.Initialize(s->physical, s->device);
+namespace {
 
+// The frame's and the uploads' command pools, command buffers and fences.
+bool CreateCommandObjects(DeviceState* s) {
   VkCommandPoolCreateInfo poolInfo{VK_STRUCTURE_TYPE_COMMAND_POOL_CREATE_INFO};
   poolInfo.flags = VK_COMMAND_POOL_CREATE_RESET_COMMAND_BUFFER_BIT;
   poolInfo.queueFamilyIndex = s->queueFamily;
@@ -339,11 +356,14 @@ bool CCommonDevice::Initialize(void* /*window*/, int width, int height) {
              "vkAllocateCommandBuffers"))
     return false;
   VkFenceCreateInfo fenceInfo{VK_STRUCTURE_TYPE_FENCE_CREATE_INFO};
-  if (!Check(s, vkCreateFence(s->device, &fenceInfo, nullptr, &s->fence), "vkCreateFence") ||
-      !Check(s, vkCreateFence(s->device, &fenceInfo, nullptr, &s->uploadFence), "vkCreateFence"))
-    return false;
-  fenceValue = 1;
+  return Check(s, vkCreateFence(s->device, &fenceInfo, nullptr, &s->fence), "vkCreateFence") &&
+         Check(s, vkCreateFence(s->device, &fenceInfo, nullptr, &s->uploadFence), "vkCreateFence");
+}
 
+// The scene target, the depth buffer and the back buffers, in their initial layouts: the scene
+// target as a render target, the back buffers in their presented state (a transfer source for
+// the read-back), the depth buffer as a depth attachment.
+bool CreateRenderTargets(DeviceState* s, int width, int height) {
   const VkImageUsageFlags colorUsage = VK_IMAGE_USAGE_COLOR_ATTACHMENT_BIT |
                                        VK_IMAGE_USAGE_TRANSFER_SRC_BIT |
                                        VK_IMAGE_USAGE_TRANSFER_DST_BIT;
@@ -362,10 +382,7 @@ bool CCommonDevice::Initialize(void* /*window*/, int width, int height) {
   s->sceneTexture.format = kTextureRgba8Unorm;
   s->sceneTexture.width = width;
   s->sceneTexture.height = height;
-
-  // Initial layouts: the scene target as a render target, the back buffers in their presented
-  // state (a transfer source for the read-back), the depth buffer as a depth attachment.
-  bool ok = RunUploadCommands(s, [&](VkCommandBuffer commands) {
+  return RunUploadCommands(s, [&](VkCommandBuffer commands) {
     TransitionImage(commands, s->sceneTarget.image, VK_IMAGE_ASPECT_COLOR_BIT,
                     VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
                     VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
@@ -383,14 +400,75 @@ bool CCommonDevice::Initialize(void* /*window*/, int width, int height) {
                     VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
                         VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT);
   });
-  if (!ok) return false;
+}
 
+// The checker that materials with an unreadable texture sample: 8-pixel squares of magenta
+// and white.
+std::vector<uint8_t> CheckerPixels(int size) {
+  std::vector<uint8_t> checker(static_cast<size_t>(size) * size * 4);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x) {
+      bool dark = ((x / 8) + (y / 8)) % 2 == 0;
+      uint8_t* p = &checker[static_cast<size_t>(y * size + x) * 4];
+      p[0] = dark ? 200 : 255;
+      p[1] = dark ? 0 : 255;
+      p[2] = dark ? 200 : 255;
+      p[3] = 255;
+    }
+  return checker;
+}
+
+}  // namespace
+
+bool CCommonDevice::Initialize(void* window, int width, int height) {
+  DeviceState* s = state.get();
+  if (s->initialized) return true;
+  // A device whose creation failed keeps its first error and its half-built objects (the
+  // destructor releases them); building again on top of them would leak.
+  if (s->failed) return false;
+  s->initialized = CreateDevice(window, width, height);
+  s->failed = !s->initialized;
+  return s->initialized;
+}
+
+void CCommonDevice::MarkFailed() {
+  state->initialized = false;
+  state->failed = true;
+}
+
+bool CCommonDevice::CreateDevice(void* /*window*/, int width, int height) {
+  DeviceState* s = state.get();
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) {
+    SetLastError(s, "render size out of range");
+    return false;
+  }
+  renderWidth = width;
+  renderHeight = height;
+  for (auto& key : s->keyboard) key.store(0);
+  if (!CreateInstance(s) || !ChooseAdapter(s)) return false;
+  s->pushDescriptorSet = reinterpret_cast<PFN_vkCmdPushDescriptorSetKHR>(
+      vkGetDeviceProcAddr(s->device, "vkCmdPushDescriptorSetKHR"));
+  if (s->pushDescriptorSet == nullptr) {
+    SetLastError(s, "vkCmdPushDescriptorSetKHR missing");
+    return false;
+  }
+  s->pool.Initialize(s->physical, s->device);
+  if (!CreateCommandObjects(s)) return false;
+  fenceValue = 1;
+  if (!CreateRenderTargets(s, width, height)) return false;
+  return CreateFrameResources();
+}
+
+bool CCommonDevice::CreateFrameResources() {
+  DeviceState* s = state.get();
   // Frame constants: 2560 bytes, mapped for the device's lifetime, viewed from a slot.
   frameConstantBuffer = CreateUploadBuffer(kFrameConstantBufferSize);
   s->zeroConstants = CreateUploadBuffer(kSkinRegionSize);
   screenQuad = CreateUploadBuffer(sizeof(kScreenQuad));
-  if (frameConstantBuffer == nullptr || s->zeroConstants == nullptr || screenQuad == nullptr)
+  if (frameConstantBuffer == nullptr || s->zeroConstants == nullptr || screenQuad == nullptr) {
+    SetLastError(s, "no memory for the frame constants");
     return false;
+  }
   frameConstantsMapped = frameConstantBuffer->mapped;
   std::memset(frameConstantsMapped, 0, kFrameConstantBufferSize);
   std::memset(s->zeroConstants->mapped, 0, s->zeroConstants->size);
@@ -402,32 +480,27 @@ bool CCommonDevice::Initialize(void* /*window*/, int width, int height) {
 
   // The plain white texture of untextured materials and the checker of unreadable images.
   const uint32_t white = 0xFFFFFFFFu;
+  std::string error;
   s->whiteTexture = CreateTexture(kTextureRgba8Unorm, 1, 1,
-                                  reinterpret_cast<const uint8_t*>(&white), 4, &s->lastError);
+                                  reinterpret_cast<const uint8_t*>(&white), 4, &error);
   constexpr int kChecker = 64;
-  std::vector<uint8_t> checker(kChecker * kChecker * 4);
-  for (int y = 0; y < kChecker; ++y)
-    for (int x = 0; x < kChecker; ++x) {
-      bool dark = ((x / 8) + (y / 8)) % 2 == 0;
-      uint8_t* p = &checker[(y * kChecker + x) * 4];
-      p[0] = dark ? 200 : 255;
-      p[1] = dark ? 0 : 255;
-      p[2] = dark ? 200 : 255;
-      p[3] = 255;
-    }
-  s->checkerTexture = CreateTexture(kTextureRgba8Unorm, kChecker, kChecker, checker.data(),
-                                    kChecker * 4, &s->lastError);
-  if (s->whiteTexture == nullptr || s->checkerTexture == nullptr) return false;
+  const std::vector<uint8_t> checker = CheckerPixels(kChecker);
+  if (s->whiteTexture != nullptr)
+    s->checkerTexture = CreateTexture(kTextureRgba8Unorm, kChecker, kChecker, checker.data(),
+                                      kChecker * 4, &error);
+  if (s->whiteTexture == nullptr || s->checkerTexture == nullptr) {
+    SetLastError(s, error);
+    return false;
+  }
   fallbackSlot = slots.AllocateSlot();
   slots.WriteTextureView(fallbackSlot, s->checkerTexture);
-  s->initialized = true;
   return true;
 }
 
 CCommonDevice::~CCommonDevice() {
   DeviceState* s = state.get();
   if (s->device != VK_NULL_HANDLE) {
-    vkDeviceWaitIdle(s->device);
+    Check(s, vkDeviceWaitIdle(s->device), "vkDeviceWaitIdle");
     for (VkPipeline pipeline : s->pipelines)
       if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(s->device, pipeline, nullptr);
     for (VkShaderModule module : s->shaders)
@@ -463,7 +536,7 @@ CCommonDevice::~CCommonDevice() {
 void CCommonDevice::WaitIdle() {
   if (state->device == VK_NULL_HANDLE) return;
   std::lock_guard<std::mutex> lock(state->queueMutex);
-  vkQueueWaitIdle(state->queue);
+  Check(state.get(), vkQueueWaitIdle(state->queue), "vkQueueWaitIdle");
 }
 
 bool CCommonDevice::ReadSceneTarget(std::vector<uint8_t>* rgba) {
@@ -587,8 +660,10 @@ bool CCommonDevice::BeginCommands() {
   if (!s->initialized || s->recording) return false;
   // A frame submitted without PresentAndWait is finished first: its command buffer is reused.
   if (s->submitted) {
-    vkWaitForFences(s->device, 1, &s->fence, VK_TRUE, UINT64_MAX);
-    vkResetFences(s->device, 1, &s->fence);
+    const bool waited = Check(s, vkWaitForFences(s->device, 1, &s->fence, VK_TRUE, UINT64_MAX),
+                              "vkWaitForFences");
+    if (!Check(s, vkResetFences(s->device, 1, &s->fence), "vkResetFences") || !waited)
+      return false;
     s->submitted = false;
     s->composed = false;
     ++fenceValue;
@@ -769,7 +844,7 @@ bool CCommonDevice::PresentAndWait() {
   s->submitted = false;
   bool ok = Check(s, vkWaitForFences(s->device, 1, &s->fence, VK_TRUE, UINT64_MAX),
                   "vkWaitForFences");
-  vkResetFences(s->device, 1, &s->fence);
+  ok = Check(s, vkResetFences(s->device, 1, &s->fence), "vkResetFences") && ok;
   ++fenceValue;
   backBufferIndex = (backBufferIndex + 1) % kBackBufferCount;
   if (ok && s->composed) {

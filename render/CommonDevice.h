@@ -133,6 +133,7 @@ struct FrameCameraValues {
   float sunTarget[3];
   float shadowEye[3];
   float shadowTarget[3];
+  float farPlane;  // 0 (or anything not above kCameraFarPlane) for the default far plane
 };
 
 // Fills everything but the shadow view (offsets 128, 192) from the camera values, with the
@@ -235,10 +236,13 @@ class CCommonDevice {
   // Builds the device for a pane of `width` x `height` render pixels. `window` is the pane's
   // opaque handle or null for a headless device; either way frames reach the pane through the
   // read-back presentation (SetPresentHandler). False (with LastError) when Vulkan or a creation
-  // step fails.
+  // step fails; such a device stays failed: Initialized() is false, later calls of Initialize
+  // return false and the frame protocol does nothing.
   bool Initialize(void* window, int width, int height);
+  // True once the device is completely built (for CCommonDevice1, its pipelines too).
   bool Initialized() const;
-  const std::string& LastError() const;
+  // The last failure, naming the call that failed; empty when none.
+  std::string LastError() const;
   // Name of the physical device in use ("llvmpipe ..." for the CPU device).
   std::string AdapterName() const;
   // Whether the device in use is of the CPU type (a software rasterizer).
@@ -314,11 +318,15 @@ class CCommonDevice {
   DeviceState* State() { return state.get(); }
 
   // Messages the Vulkan validation layer reported to any device of the process (the layer is
-  // on when the environment variable MG_VALIDATION is 1); each is also printed to stderr.
+  // on when the environment variable MG_VALIDATION is 1 in a build with MG_DEBUG_LAYERS, the
+  // sanitizer builds; release builds never load it); each is also printed to stderr.
   static uint64_t ValidationMessageCount();
   static bool ValidationEnabled();
 
  protected:
+  // A set-up step after Initialize failed: the device says so from now on.
+  void MarkFailed();
+
   std::unique_ptr<DeviceState> state;
   DescriptorSlotTable slots;
   FrameConstants frameConstants{};
@@ -335,6 +343,10 @@ class CCommonDevice {
   CommandList commandList{this};
 
   friend class CommandList;
+
+ private:
+  bool CreateDevice(void* window, int width, int height);
+  bool CreateFrameResources();
 };
 
 // The device every pane uses: the root signature (pipeline layout), the eleven shader programs

@@ -6,12 +6,14 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "render/CommonDevice.h"
 #include "render/MemoryPool.h"
+#include "render/VulkanCheck.h"
 
 struct GpuTexture {
   VkImage image = VK_NULL_HANDLE;
@@ -102,9 +104,14 @@ struct DeviceState {
 
   std::array<std::atomic<uint8_t>, 256> keyboard{};
 
+  std::mutex errorMutex;  // lastError is written by whichever thread's call failed
   std::string lastError;
   bool initialized = false;
+  bool failed = false;  // a creation step failed; the device stays unusable
 };
+
+// Runs `record` in the upload command buffer, submits it and waits for it. Thread-safe.
+bool RunUploadCommands(DeviceState* s, const std::function<void(VkCommandBuffer)>& record);
 
 // Records a layout transition of the colour or depth aspect of `image`.
 void TransitionImage(VkCommandBuffer commands, VkImage image, VkImageAspectFlags aspect,

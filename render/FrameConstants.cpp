@@ -27,7 +27,7 @@ void WriteView(const float eye[3], const float lookAt[3], float slot[16]) {
 // The projection written at each of `slots`; a degenerate projection leaves them.
 void WriteProjection(const FrameCameraValues& camera, std::initializer_list<float*> slots) {
   Matrix4 projection;
-  if (!PerspectiveProjection(camera.fieldOfView, camera.aspectRatio, &projection)) return;
+  if (!PerspectiveProjection(camera.fieldOfView, camera.aspectRatio, &projection, camera.farPlane)) return;
   for (float* slot : slots) WriteTransposed(projection, slot);
 }
 
@@ -67,6 +67,7 @@ FrameCameraValues FrameCameraValuesOf(const Camera& camera) {
   v.fieldOfView = camera.fieldOfView;
   v.lookHeightOffset = camera.lookHeightOffset;
   v.lightIntensity = camera.lightIntensity;
+  v.farPlane = camera.farPlane;
   for (int i = 0; i < 3; ++i) {
     v.eye[i] = camera.eye[i];
     v.target[i] = camera.target[i];

@@ -7,42 +7,19 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
+#include "render/VertexExpansion.h"
 
 namespace {
 
 static_assert(static_cast<int>(kTextureRgba32Float) == 0, "texture formats follow the decoder's");
 
-// One vertex of the model layout.
-struct ModelVertex {
-  float position[3];
-  float normal[3];
-  float color[4];
-  float texCoord[2];
-  BoneInfluence influences[kInfluencesPerVertex];
-};
-static_assert(sizeof(ModelVertex) == 112, "the model vertex layout is 112 bytes");
-
 constexpr Matrix16 kZeroMatrix16 = {};
-
-// Vertices equal byte for byte are stored once; lists that share few vertices stay plain.
-struct VertexBytesHash {
-  size_t operator()(const ModelVertex& v) const {
-    return std::hash<std::string_view>{}(
-        std::string_view(reinterpret_cast<const char*>(&v), sizeof(ModelVertex)));
-  }
-};
-struct VertexBytesEqual {
-  bool operator()(const ModelVertex& a, const ModelVertex& b) const {
-    return std::memcmp(&a, &b, sizeof(ModelVertex)) == 0;
-  }
-};
-constexpr double kIndexedShareLimit = 0.9;  // index a list when unique / all is below this
+constexpr double kIndexedShareLimit = 0.9;  // index a list when distinct / all corners is below this
 
 Matrix16 Transposed(const Matrix16& m) {
   Matrix16 t;
@@ -71,26 +48,6 @@ void ExtendCorners(GpuModel* model, const float p[3]) {
     c[1] = kMinY[i] ? std::fmin(c[1], p[1]) : std::fmax(c[1], p[1]);
     c[2] = i < 4 ? std::fmin(c[2], p[2]) : std::fmax(c[2], p[2]);
   }
-}
-
-// Tuple `index` of `array` as up to `want` floats; false (out untouched) when absent.
-bool TupleAt(const FloatArray* array, int64_t index, float* out, int want) {
-  if (array == nullptr || array->tuples == nullptr) return false;
-  const GrowArray* tuples = array->tuples;
-  const unsigned char* element = static_cast<const unsigned char*>(GrowArrayAt(tuples, index));
-  if (element == nullptr) return false;
-  int width = static_cast<int>(tuples->elementSize / 4);
-  if (width <= 0) return false;
-  float values[4] = {0, 0, 0, 0};
-  std::memcpy(values, element, static_cast<size_t>(std::min(width, 4)) * 4);
-  for (int i = 0; i < want; ++i) out[i] = values[i];
-  if (want == 4 && width == 3) out[3] = 1.0f;  // a colour without alpha is opaque
-  return true;
-}
-
-int64_t IndexAt(const PolygonData* polygons, int64_t at) {
-  const int32_t* value = GrowArrayGet<int32_t>(polygons->indices, at);
-  return value ? *value : -1;
 }
 
 GpuBone* NewBone(const ModelBone* source) {
@@ -278,10 +235,7 @@ bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source
   CreateConstantBuffers(model, primitiveLists, GrowArrayCount(source->geometries));
   model->name = source->modelId;
 
-  std::vector<ModelVertex> vertices;
-  std::vector<ModelVertex> unique;
-  std::vector<uint32_t> indices;
-  std::unordered_map<ModelVertex, uint32_t, VertexBytesHash, VertexBytesEqual> firstUse;
+  ExpandedList expanded;
   for (int64_t g = 0; g < GrowArrayCount(source->geometries); ++g) {
     const ModelGeometry* geometry = RecordAt<ModelGeometry>(source->geometries, g);
     if (geometry == nullptr) continue;
@@ -295,16 +249,6 @@ bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source
     for (int64_t p = 0; p < GrowArrayCount(geometry->polygons); ++p) {
       const PolygonData* polygons = RecordAt<PolygonData>(geometry->polygons, p);
       if (polygons == nullptr) continue;
-      const FloatArray* positions = FindFloatArray(geometry, polygons->vertexSourceId.View());
-      const FloatArray* normals = FindFloatArray(geometry, polygons->normalSourceId.View());
-      const FloatArray* colors = FindFloatArray(geometry, polygons->colorSourceId.View());
-      std::vector<const FloatArray*> texSets;
-      for (int64_t t = 0; t < GrowArrayCount(polygons->texSourceIds); ++t) {
-        const Text1024* id = GrowArrayGet<Text1024>(polygons->texSourceIds, t);
-        const FloatArray* set = id ? FindFloatArray(geometry, id->View()) : nullptr;
-        if (set) texSets.push_back(set);
-      }
-
       auto* material = new GpuMaterial{};
       material->textureSlot = -1;
       const ModelMaterial* found = FindMaterial(source, polygons->materialId.View());
@@ -328,58 +272,29 @@ bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source
       }
       AppendRecord(mesh->materials, material);
 
-      const int64_t stride = std::max<int64_t>(
-          1, 1 + std::max({polygons->vertexOffset, polygons->normalOffset, polygons->colorOffset,
-                           polygons->texOffset}));
-      const int64_t indexCount = GrowArrayCount(polygons->indices);
-      // A vertex buffer view holds a 32-bit size: bound the vertices of one list by it.
-      const int64_t vertexCount =
-          std::min<int64_t>(indexCount / stride, (int64_t{1} << 32) / sizeof(ModelVertex) - 1);
-      vertices.assign(static_cast<size_t>(vertexCount), ModelVertex{});
-      for (int64_t v = 0; v < vertexCount; ++v) {
-        ModelVertex& out = vertices[static_cast<size_t>(v)];
-        const int64_t base = v * stride;
-        if (positions) {
-          int64_t i = polygons->vertexOffset >= 0 ? IndexAt(polygons, base + polygons->vertexOffset) : -1;
-          if (TupleAt(positions, i, out.position, 3)) ExtendCorners(model, out.position);
-          if (geometry->weights && i >= 0 && i < geometry->weightsSize)
-            std::memcpy(out.influences, geometry->weights[i].slots, sizeof(out.influences));
-        }
-        if (normals && polygons->normalOffset >= 0)
-          TupleAt(normals, IndexAt(polygons, base + polygons->normalOffset), out.normal, 3);
-        if (colors && polygons->colorOffset >= 0)
-          TupleAt(colors, IndexAt(polygons, base + polygons->colorOffset), out.color, 4);
-        if (!texSets.empty() && polygons->texOffset >= 0) {
-          int64_t j = IndexAt(polygons, base + polygons->texOffset);
-          for (const FloatArray* set : texSets) {
-            float uv[2] = {0, 0};
-            if (TupleAt(set, j, uv, 2)) {
-              out.texCoord[0] += uv[0];
-              out.texCoord[1] += uv[1];
-            }
-          }
-        }
+      // A vertex buffer view holds a 32-bit size: bound the corners of one list by it.
+      ExpandPrimitiveList(geometry, polygons, (int64_t{1} << 32) / sizeof(ModelVertex) - 1, &expanded);
+      if (expanded.hasBounds) {
+        ExtendCorners(model, expanded.boundsMin);
+        ExtendCorners(model, expanded.boundsMax);
       }
-      unique.clear();
-      indices.clear();
-      firstUse.clear();
-      for (const ModelVertex& vertex : vertices) {
-        auto [it, added] = firstUse.try_emplace(vertex, static_cast<uint32_t>(unique.size()));
-        if (added) unique.push_back(vertex);
-        indices.push_back(it->second);
-      }
+      const int64_t vertexCount = static_cast<int64_t>(expanded.indices.size());
       const bool indexed =
-          vertexCount > 0 && static_cast<double>(unique.size()) < kIndexedShareLimit * vertexCount;
-      const std::vector<ModelVertex>& stored = indexed ? unique : vertices;
+          vertexCount > 0 && static_cast<double>(expanded.vertices.size()) < kIndexedShareLimit * vertexCount;
+      const std::size_t stored = indexed ? expanded.vertices.size() : expanded.indices.size();
       GpuBuffer* buffer = nullptr;
       GpuBuffer* indexBuffer = nullptr;
       if (vertexCount > 0) {
-        buffer = device->CreateUploadBuffer(stored.size() * sizeof(ModelVertex));
-        if (buffer) std::memcpy(buffer->mapped, stored.data(), stored.size() * sizeof(ModelVertex));
+        buffer = device->CreateUploadBuffer(stored * sizeof(ModelVertex));
         if (buffer && indexed) {
-          indexBuffer = device->CreateUploadBuffer(indices.size() * sizeof(uint32_t));
+          std::memcpy(buffer->mapped, expanded.vertices.data(), stored * sizeof(ModelVertex));
+        } else if (buffer) {
+          WritePlainVertices(expanded, reinterpret_cast<ModelVertex*>(buffer->mapped));
+        }
+        if (buffer && indexed) {
+          indexBuffer = device->CreateUploadBuffer(expanded.indices.size() * sizeof(uint32_t));
           if (indexBuffer) {
-            std::memcpy(indexBuffer->mapped, indices.data(), indices.size() * sizeof(uint32_t));
+            std::memcpy(indexBuffer->mapped, expanded.indices.data(), expanded.indices.size() * sizeof(uint32_t));
           } else {
             device->ReleaseBuffer(buffer);
             buffer = nullptr;
@@ -387,7 +302,7 @@ bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source
         }
       }
       auto* view = new VertexBufferView{
-          buffer, buffer ? static_cast<uint32_t>(stored.size() * sizeof(ModelVertex)) : 0u,
+          buffer, buffer ? static_cast<uint32_t>(stored * sizeof(ModelVertex)) : 0u,
           static_cast<uint32_t>(sizeof(ModelVertex))};
       AppendRecord(mesh->vertexBuffers, buffer);
       AppendRecord(mesh->indexBuffers, indexBuffer);

@@ -6,16 +6,17 @@
 #include "render/CommonDevice.h"
 
 bool LoadModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out) {
+                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out,
+                   WarningSink* warnings) {
   if (out == nullptr) return false;
   *out = LoadedModel{};
   const ModelFileKind kind = ChooseModelReader(path, rule);
   if (rule == ReaderRule::kSuffix && kind == ModelFileKind::kNone) return false;
   ModelData* data = CreateModelData();
   if (kind == ModelFileKind::kTextModel) {
-    ReadModelFile(data, path);
+    ReadModelFile(data, path, warnings);
   } else if (kind == ModelFileKind::kCollada) {
-    ImportCollada(data, path);
+    ImportCollada(data, path, warnings);
   }
   bool animate = animated == AnimatedChoice::kAnimated ||
                  (animated == AnimatedChoice::kFromBoneArray && GrowArrayCount(data->boneArray) > 0);

@@ -6,6 +6,7 @@
 
 #include "model/ModelData.h"
 #include "model/ModelFileKind.h"
+#include "platform/Warnings.h"
 #include "render/GpuModel.h"
 
 class CCommonDevice;
@@ -24,8 +25,10 @@ struct LoadedModel {
 // ".dae" creates nothing and returns false. Otherwise returns true with a new pair in `out`; a
 // missing or unreadable file (or, under the extension-token rule, an unknown extension) gives
 // an empty model. kFromBoneArray animates exactly when the record's bone array is not empty.
+// What the reader skipped or could not read goes to `warnings` when given.
 bool LoadModelFile(std::u16string_view path, ReaderRule rule, CCommonDevice* device,
-                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out);
+                   DescriptorSlotTable* slotTable, AnimatedChoice animated, LoadedModel* out,
+                   WarningSink* warnings = nullptr);
 
 // Releases both parts of a pair (between frames) and clears it.
 void ReleaseLoadedModel(LoadedModel* model);

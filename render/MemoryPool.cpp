@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "render/VulkanCheck.h"
+
 namespace {
 
 uint64_t AlignUp(uint64_t value, uint64_t alignment) {
@@ -25,12 +27,14 @@ void MemoryPool::Initialize(VkPhysicalDevice physical, VkDevice device) {
 
 void MemoryPool::Destroy() {
   std::lock_guard<std::mutex> lock(mutex_);
-  for (auto& block : blocks_) {
-    if (block->buffer != VK_NULL_HANDLE) vkDestroyBuffer(device_, block->buffer, nullptr);
-    if (block->mapped != nullptr) vkUnmapMemory(device_, block->memory);
-    vkFreeMemory(device_, block->memory, nullptr);
-  }
+  for (auto& block : blocks_) DestroyBlock(block.get());
   blocks_.clear();
+}
+
+void MemoryPool::DestroyBlock(PoolBlock* block) {
+  if (block->buffer != VK_NULL_HANDLE) vkDestroyBuffer(device_, block->buffer, nullptr);
+  if (block->mapped != nullptr) vkUnmapMemory(device_, block->memory);
+  if (block->memory != VK_NULL_HANDLE) vkFreeMemory(device_, block->memory, nullptr);
 }
 
 bool MemoryPool::FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required,
@@ -78,34 +82,25 @@ PoolAllocation* MemoryPool::AllocateLocked(uint32_t memoryType, bool forImages, 
                  VK_BUFFER_USAGE_UNIFORM_BUFFER_BIT | VK_BUFFER_USAGE_TRANSFER_SRC_BIT |
                  VK_BUFFER_USAGE_TRANSFER_DST_BIT;
     info.sharingMode = VK_SHARING_MODE_EXCLUSIVE;
-    VkResult result = vkCreateBuffer(device_, &info, nullptr, &block->buffer);
-    if (result != VK_SUCCESS) {
-      if (error) *error = "vkCreateBuffer failed for a pool block: " + std::to_string(result);
+    if (!Check(error, vkCreateBuffer(device_, &info, nullptr, &block->buffer), "vkCreateBuffer"))
       return nullptr;
-    }
   }
   VkMemoryAllocateInfo allocate{VK_STRUCTURE_TYPE_MEMORY_ALLOCATE_INFO};
   allocate.allocationSize = block->size;
   allocate.memoryTypeIndex = memoryType;
-  VkResult result = vkAllocateMemory(device_, &allocate, nullptr, &block->memory);
-  if (result != VK_SUCCESS) {
-    if (block->buffer != VK_NULL_HANDLE) vkDestroyBuffer(device_, block->buffer, nullptr);
-    if (error) *error = "vkAllocateMemory failed: " + std::to_string(result);
-    return nullptr;
+  bool ok = Check(error, vkAllocateMemory(device_, &allocate, nullptr, &block->memory),
+                  "vkAllocateMemory");
+  if (ok && !forImages) {
+    ok = Check(error, vkBindBufferMemory(device_, block->buffer, block->memory, 0),
+               "vkBindBufferMemory");
+    void* mapped = nullptr;
+    ok = ok && Check(error, vkMapMemory(device_, block->memory, 0, VK_WHOLE_SIZE, 0, &mapped),
+                     "vkMapMemory");
+    block->mapped = static_cast<uint8_t*>(mapped);
   }
-  if (!forImages) {
-    result = vkBindBufferMemory(device_, block->buffer, block->memory, 0);
-    if (result == VK_SUCCESS) {
-      void* mapped = nullptr;
-      result = vkMapMemory(device_, block->memory, 0, VK_WHOLE_SIZE, 0, &mapped);
-      block->mapped = static_cast<uint8_t*>(mapped);
-    }
-    if (result != VK_SUCCESS) {
-      vkDestroyBuffer(device_, block->buffer, nullptr);
-      vkFreeMemory(device_, block->memory, nullptr);
-      if (error) *error = "vkBindBufferMemory/vkMapMemory failed: " + std::to_string(result);
-      return nullptr;
-    }
+  if (!ok) {
+    DestroyBlock(block.get());
+    return nullptr;
   }
   block->freeRanges[size] = block->size - size;
   PoolBlock* raw = block.get();
@@ -137,10 +132,8 @@ PoolAllocation* MemoryPool::AllocateImage(VkImage image, std::string* error) {
       AllocateLocked(type, true, requirements.size,
                      std::max<uint64_t>(requirements.alignment, granularity_), error);
   if (allocation == nullptr) return nullptr;
-  VkResult result =
-      vkBindImageMemory(device_, image, allocation->block->memory, allocation->offset);
-  if (result != VK_SUCCESS) {
-    if (error) *error = "vkBindImageMemory failed: " + std::to_string(result);
+  if (!Check(error, vkBindImageMemory(device_, image, allocation->block->memory, allocation->offset),
+             "vkBindImageMemory")) {
     FreeLocked(allocation);
     return nullptr;
   }
@@ -162,16 +155,40 @@ void MemoryPool::FreeLocked(PoolAllocation* allocation) {
     size += next->second;
     next = ranges.erase(next);
   }
+  PoolBlock* block = allocation->block;
+  delete allocation;
   if (next != ranges.begin()) {
     auto previous = std::prev(next);
     if (previous->first + previous->second == start) {
       previous->second += size;
-      delete allocation;
+      ReturnIfEmpty(block);
       return;
     }
   }
   ranges[start] = size;
-  delete allocation;
+  ReturnIfEmpty(block);
+}
+
+bool MemoryPool::Empty(const PoolBlock& block) {
+  return block.freeRanges.size() == 1 && block.freeRanges.begin()->first == 0 &&
+         block.freeRanges.begin()->second == block.size;
+}
+
+void MemoryPool::ReturnIfEmpty(PoolBlock* block) {
+  if (!Empty(*block)) return;
+  // One empty block of the standard size is kept per kind, so that a stream of loads and
+  // releases does not allocate and free a block each time; every other empty block goes back
+  // to the driver.
+  bool spareExists = false;
+  for (const auto& other : blocks_) {
+    if (other.get() != block && other->memoryType == block->memoryType &&
+        other->forImages == block->forImages && other->size == kBlockSize && Empty(*other))
+      spareExists = true;
+  }
+  if (block->size == kBlockSize && !spareExists) return;
+  DestroyBlock(block);
+  blocks_.erase(std::find_if(blocks_.begin(), blocks_.end(),
+                             [block](const auto& owned) { return owned.get() == block; }));
 }
 
 uint64_t MemoryPool::PooledBytes() const {

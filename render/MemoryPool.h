@@ -1,6 +1,7 @@
 // Pooled device memory. Small buffers and textures are ranges of a few large Vulkan allocations
 // (blocks of 64 MB, or one block of its own for a request larger than that), so the number of
-// allocations stays far below the driver's limit. Buffer blocks carry one VkBuffer over the
+// allocations stays far below the driver's limit. A block left empty by a free goes back to the
+// driver, except one spare block of the standard size per kind (buffer or image memory). Buffer blocks carry one VkBuffer over the
 // whole block and are persistently mapped; image blocks are bound to images by offset.
 // Thread-safe: every call locks the pool.
 #pragma once
@@ -51,6 +52,10 @@ class MemoryPool {
   PoolAllocation* AllocateLocked(uint32_t memoryType, bool forImages, uint64_t size,
                                  uint64_t alignment, std::string* error);
   void FreeLocked(PoolAllocation* allocation);
+  static bool Empty(const PoolBlock& block);
+  // Gives an empty block back to the driver unless it is the one spare of its kind.
+  void ReturnIfEmpty(PoolBlock* block);
+  void DestroyBlock(PoolBlock* block);
   bool FindMemoryType(uint32_t typeBits, VkMemoryPropertyFlags required,
                       VkMemoryPropertyFlags preferred, uint32_t* type) const;
 

@@ -79,8 +79,10 @@ void VertexAttributes(VertexLayout layout, std::vector<VkVertexInputAttributeDes
 }  // namespace
 
 bool CCommonDevice1::InitializeAll(void* window, int width, int height) {
-  return Initialize(window, width, height) && CreateRootSignature() && LoadShaders() &&
-         CreatePipelineStates();
+  if (!Initialize(window, width, height)) return false;
+  if (CreateRootSignature() && LoadShaders() && CreatePipelineStates()) return true;
+  MarkFailed();
+  return false;
 }
 
 bool CCommonDevice1::CreateRootSignature() {
@@ -103,11 +105,8 @@ bool CCommonDevice1::CreateRootSignature() {
   sampler.minLod = 0.0f;
   sampler.maxLod = VK_LOD_CLAMP_NONE;
   sampler.borderColor = VK_BORDER_COLOR_FLOAT_TRANSPARENT_BLACK;
-  VkResult result = vkCreateSampler(s->device, &sampler, nullptr, &s->sampler);
-  if (result != VK_SUCCESS) {
-    s->lastError = "vkCreateSampler failed: " + std::to_string(result);
+  if (!Check(s, vkCreateSampler(s->device, &sampler, nullptr, &s->sampler), "vkCreateSampler"))
     return false;
-  }
   VkDescriptorSetLayoutBinding bindings[4]{};
   for (uint32_t i = 0; i < 3; ++i) {
     bindings[i].binding = i;
@@ -124,20 +123,14 @@ bool CCommonDevice1::CreateRootSignature() {
   setInfo.flags = VK_DESCRIPTOR_SET_LAYOUT_CREATE_PUSH_DESCRIPTOR_BIT_KHR;
   setInfo.bindingCount = 4;
   setInfo.pBindings = bindings;
-  result = vkCreateDescriptorSetLayout(s->device, &setInfo, nullptr, &s->setLayout);
-  if (result != VK_SUCCESS) {
-    s->lastError = "vkCreateDescriptorSetLayout failed: " + std::to_string(result);
+  if (!Check(s, vkCreateDescriptorSetLayout(s->device, &setInfo, nullptr, &s->setLayout),
+             "vkCreateDescriptorSetLayout"))
     return false;
-  }
   VkPipelineLayoutCreateInfo layoutInfo{VK_STRUCTURE_TYPE_PIPELINE_LAYOUT_CREATE_INFO};
   layoutInfo.setLayoutCount = 1;
   layoutInfo.pSetLayouts = &s->setLayout;
-  result = vkCreatePipelineLayout(s->device, &layoutInfo, nullptr, &s->pipelineLayout);
-  if (result != VK_SUCCESS) {
-    s->lastError = "vkCreatePipelineLayout failed: " + std::to_string(result);
-    return false;
-  }
-  return true;
+  return Check(s, vkCreatePipelineLayout(s->device, &layoutInfo, nullptr, &s->pipelineLayout),
+               "vkCreatePipelineLayout");
 }
 
 bool CCommonDevice1::LoadShaders() {
@@ -149,16 +142,16 @@ bool CCommonDevice1::LoadShaders() {
     std::string path = shaderDirectory + "/" + kShaderFiles[i];
     std::vector<uint32_t> words;
     if (!ReadFile(path, &words)) {
-      s->lastError = "cannot read shader program " + path;
+      SetLastError(s, "cannot read shader program " + path);
       ok = false;
       continue;
     }
     VkShaderModuleCreateInfo info{VK_STRUCTURE_TYPE_SHADER_MODULE_CREATE_INFO};
     info.codeSize = words.size() * 4;
     info.pCode = words.data();
-    VkResult result = vkCreateShaderModule(s->device, &info, nullptr, &s->shaders[i]);
-    if (result != VK_SUCCESS) {
-      s->lastError = "vkCreateShaderModule failed for " + path + ": " + std::to_string(result);
+    if (!Check(s, vkCreateShaderModule(s->device, &info, nullptr, &s->shaders[i]),
+               "vkCreateShaderModule")) {
+      SetLastError(s, LastError() + " for " + path);
       ok = false;
     }
   }
@@ -265,12 +258,11 @@ bool CCommonDevice1::CreatePipelineStates() {
     info.pColorBlendState = &colorBlend;
     info.pDynamicState = &dynamic;
     info.layout = s->pipelineLayout;
-    VkResult result =
-        vkCreateGraphicsPipelines(s->device, VK_NULL_HANDLE, 1, &info, nullptr, &s->pipelines[p]);
-    if (result != VK_SUCCESS) {
-      s->lastError = "vkCreateGraphicsPipelines failed: " + std::to_string(result);
+    if (!Check(s,
+               vkCreateGraphicsPipelines(s->device, VK_NULL_HANDLE, 1, &info, nullptr,
+                                         &s->pipelines[p]),
+               "vkCreateGraphicsPipelines"))
       ok = false;
-    }
   }
   return ok;
 }

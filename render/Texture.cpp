@@ -198,61 +198,45 @@ GpuTexture* CCommonDevice::CreateTexture(int format, int width, int height, cons
   imageInfo.tiling = VK_IMAGE_TILING_OPTIMAL;
   imageInfo.usage = VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT;
   imageInfo.initialLayout = VK_IMAGE_LAYOUT_UNDEFINED;
-  VkResult result = vkCreateImage(s->device, &imageInfo, nullptr, &texture->image);
   std::string text;
-  if (result == VK_SUCCESS) {
+  bool ok = Check(&text, vkCreateImage(s->device, &imageInfo, nullptr, &texture->image),
+                  "vkCreateImage");
+  if (ok) {
     texture->allocation = s->pool.AllocateImage(texture->image, &text);
-    if (texture->allocation == nullptr) result = VK_ERROR_OUT_OF_DEVICE_MEMORY;
-  } else {
-    text = "vkCreateImage failed: " + std::to_string(result);
+    ok = texture->allocation != nullptr;
   }
-  if (result == VK_SUCCESS) {
+  if (ok) {
     VkImageViewCreateInfo view{VK_STRUCTURE_TYPE_IMAGE_VIEW_CREATE_INFO};
     view.image = texture->image;
     view.viewType = VK_IMAGE_VIEW_TYPE_2D;
     view.format = gpuFormat;
     view.components = swizzle;
     view.subresourceRange = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 1, 0, 1};
-    result = vkCreateImageView(s->device, &view, nullptr, &texture->view);
-    if (result != VK_SUCCESS) text = "vkCreateImageView failed: " + std::to_string(result);
+    ok = Check(&text, vkCreateImageView(s->device, &view, nullptr, &texture->view),
+               "vkCreateImageView");
   }
-  if (result == VK_SUCCESS) {
-    std::lock_guard<std::mutex> lock(s->uploadMutex);
-    VkCommandBuffer cb = s->uploadBuffer;
-    vkResetCommandBuffer(cb, 0);
-    VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-    begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-    vkBeginCommandBuffer(cb, &begin);
-    TransitionImage(cb, texture->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
-                    VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
-    VkBufferImageCopy copy{};
-    copy.bufferOffset = staging->offset;
-    copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-    copy.imageExtent = imageInfo.extent;
-    vkCmdCopyBufferToImage(cb, reinterpret_cast<VkBuffer>(staging->vkBuffer), texture->image,
-                           VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
-    TransitionImage(cb, texture->image, VK_IMAGE_ASPECT_COLOR_BIT,
-                    VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                    VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                    VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                    VK_ACCESS_SHADER_READ_BIT);
-    result = vkEndCommandBuffer(cb);
-    if (result == VK_SUCCESS) {
-      VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-      submit.commandBufferCount = 1;
-      submit.pCommandBuffers = &cb;
-      std::lock_guard<std::mutex> queueLock(s->queueMutex);
-      result = vkQueueSubmit(s->queue, 1, &submit, s->uploadFence);
-    }
-    if (result == VK_SUCCESS) {
-      result = vkWaitForFences(s->device, 1, &s->uploadFence, VK_TRUE, UINT64_MAX);
-      vkResetFences(s->device, 1, &s->uploadFence);
-    }
-    if (result != VK_SUCCESS) text = "texture upload failed: " + std::to_string(result);
+  if (ok) {
+    ok = RunUploadCommands(s, [&](VkCommandBuffer cb) {
+      TransitionImage(cb, texture->image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, 0,
+                      VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT);
+      VkBufferImageCopy copy{};
+      copy.bufferOffset = staging->offset;
+      copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
+      copy.imageExtent = imageInfo.extent;
+      vkCmdCopyBufferToImage(cb, reinterpret_cast<VkBuffer>(staging->vkBuffer), texture->image,
+                             VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &copy);
+      TransitionImage(cb, texture->image, VK_IMAGE_ASPECT_COLOR_BIT,
+                      VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL,
+                      VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
+                      VK_ACCESS_TRANSFER_WRITE_BIT,
+                      VK_PIPELINE_STAGE_VERTEX_SHADER_BIT | VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
+                      VK_ACCESS_SHADER_READ_BIT);
+    });
+    if (!ok) text = "texture upload failed: " + LastError();
   }
   ReleaseBuffer(staging);
-  if (result != VK_SUCCESS) {
+  if (!ok) {
     ReleaseTexture(texture);
     return fail(text);
   }

@@ -25,6 +25,7 @@ class CButtonWriteFile;
 class CButtonCopy;
 class CButtonDelete;
 class CCheckBox;
+class DefinitionClickSink;
 
 struct AppContext {
   QWidget* mainWindow = nullptr;
@@ -51,6 +52,7 @@ struct AppContext {
   int32_t backBufferHeight = 0;
   FieldViewInterface* fieldView = nullptr;
   CModelTreeWindow* modelTreePane = nullptr;
+  DefinitionClickSink* definitionClick = nullptr;  // a tree click: the preview's load, the reset
   CModelViewerWindow* modelViewerPane = nullptr;
   InfoPaneInterface* infoPane = nullptr;
   PlacementListInterface* placementListPane = nullptr;

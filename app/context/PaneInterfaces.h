@@ -7,23 +7,16 @@
 #include <cstdint>
 #include <string_view>
 
+#include "controls/ControlSinks.h"
+
 class PlacementSession;
 class QWidget;
 
-// The main window's actions, called by the title buttons.
-class AppShell {
- public:
-  virtual ~AppShell() = default;
-  // The close sequence: stops and joins every worker thread, then ends the message loop with
-  // exit status 1. Runs once; later calls do nothing.
-  virtual void Close() = 0;
-  virtual void Minimize() = 0;
-  // Maximised when not, restored when maximised; flips `maximized`.
-  virtual void ToggleMaximize() = 0;
-};
+// The main window's actions (close sequence, minimise, maximise), called by the title buttons.
+class AppShell : public WindowActions {};
 
-// The 3D field view.
-class FieldViewInterface {
+// The 3D field view; its placement actions are what the list buttons call.
+class FieldViewInterface : public PlacementActions {
  public:
   virtual ~FieldViewInterface() = default;
   // Creates the view's window (not yet shown) as a child of `parent` at the rectangle.
@@ -50,11 +43,6 @@ class FieldViewInterface {
   // Loads the view's own copy of a model the preview took over and switches to placing it.
   // Called from the preview's render thread; false while an earlier model is still pending.
   virtual bool OfferCursorModel(std::u16string_view path) = 0;
-  // Flips place-as-copy; returns the new setting (0 original, 1 copy).
-  virtual int32_t TogglePlaceAsCopy() = 0;
-  // Requests removal of the placed model in list row `row` (1-based). False when a removal is
-  // still pending or the row names no placed model.
-  virtual bool RequestRemoval(int32_t row) = 0;
   // The placement state the placement list and the info pane show; null without one.
   virtual PlacementSession* Placement() { return nullptr; }
 };
@@ -70,14 +58,12 @@ class InfoPaneInterface {
   virtual bool RepaintAndWait(const std::atomic<bool>& stop) = 0;
 };
 
-// The list of placed models.
-class PlacementListInterface {
+// The list of placed models; its selection is what the delete button reads.
+class PlacementListInterface : public RowSelection {
  public:
   virtual ~PlacementListInterface() = default;
   virtual QWidget* Window() = 0;
   virtual void SetHeight(int32_t height) = 0;
-  // The selected row, 1-based; 0 when none.
-  virtual int32_t SelectedRow() const = 0;
   // The page shown and the last page, both counted from 0.
   virtual int32_t CurrentPage() const = 0;
   virtual int32_t LastPage() const = 0;

@@ -45,21 +45,31 @@ int TerrainLoaderTask(TerrainLoader* loader) {
   const FieldGridSize& grid = loader->grid;
   const CellWindow window = WindowAround(LoadingIndex(focus.x, focus.y, grid), grid.loadRadius, grid);
   FieldModelLists* lists = loader->lists;
-  std::vector<std::unique_ptr<std::thread>> threads;
-  for (int32_t column = window.columnMin; column <= window.columnMax; ++column) {
-    for (int32_t row = window.rowMin; row <= window.rowMax; ++row) {
-      const CellIndex index{row, column};
-      std::lock_guard<std::mutex> lock(lists->mutex);
-      if (FindModelByName(lists, FieldCellName(index)) != nullptr) continue;
-      PlacedModel* cell = NewCell(loader->device, index);
-      // The thread is stored before the cell joins the list, so the frame thread never sees
-      // the new cell without its loader thread.
-      auto thread = std::make_unique<std::thread>();
-      cell->loaderThread.store(thread.get(), std::memory_order_release);
-      CursorListAppend(lists->fieldCells, cell);
-      *thread = std::thread([loader, cell] { LoadCellModelTask(loader, cell); });
-      threads.push_back(std::move(thread));
+  // All searches come before the first load starts: a loading cell's name is written by its
+  // thread.
+  std::vector<CellIndex> missing;
+  {
+    std::lock_guard<std::mutex> lock(lists->mutex);
+    for (int32_t column = window.columnMin; column <= window.columnMax; ++column) {
+      for (int32_t row = window.rowMin; row <= window.rowMax; ++row) {
+        const CellIndex index{row, column};
+        if (FindModelByName(lists, FieldCellName(index)) == nullptr) missing.push_back(index);
+      }
     }
+  }
+  std::vector<std::unique_ptr<std::thread>> threads;
+  for (const CellIndex& index : missing) {
+    PlacedModel* cell = NewCell(loader->device, index);
+    // The thread is stored before the cell joins the list, so the frame thread never sees the
+    // new cell without its loader thread.
+    auto thread = std::make_unique<std::thread>();
+    cell->loaderThread.store(thread.get(), std::memory_order_release);
+    {
+      std::lock_guard<std::mutex> lock(lists->mutex);
+      CursorListAppend(lists->fieldCells, cell);
+    }
+    *thread = std::thread([loader, cell] { LoadCellModelTask(loader, cell); });
+    threads.push_back(std::move(thread));
   }
   // Waiting happens outside the lock: a failing load takes the lock to remove its cell.
   for (auto& thread : threads) thread->join();

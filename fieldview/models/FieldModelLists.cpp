@@ -60,7 +60,9 @@ PlacedModel* FindInList(const CursorList* list, std::u16string_view name, int32_
   const CursorListNode* node = list->head;
   for (int32_t i = 1; i <= list->count && node != nullptr; ++i, node = node->next) {
     auto* model = static_cast<PlacedModel*>(node->payload);
-    if (model != nullptr && model->name.View() == name) {
+    // An entry whose loader thread still runs is skipped: that thread writes its name.
+    if (model == nullptr || model->loaderThread.load(std::memory_order_acquire) != nullptr) continue;
+    if (model->name.View() == name) {
       if (position) *position = i;
       return model;
     }

@@ -45,7 +45,8 @@ FieldModelLists* CreateFieldModelLists(CCommonDevice* device);
 void DestroyFieldModelLists(FieldModelLists* lists);
 
 // The first model named `name` in characters, spareModels, fieldCells and lowDetailField, in
-// that order, ready or not; null when none.
+// that order, ready or not; null when none. Entries whose loader thread still runs (new field
+// cells of a running pass) are not looked at.
 PlacedModel* FindModelByName(const FieldModelLists* lists, std::u16string_view name);
 // The first placed model named `name`, or null.
 PlacedModel* FindPlacedModel(const FieldModelLists* lists, std::u16string_view name);
@@ -66,13 +67,11 @@ void AdvanceAnimationClocks(FieldModelLists* lists, int32_t step, GpuModel* curs
 // collider, then the cursor model's transform.
 void RefreshTransforms(FieldModelLists* lists, GpuModel* cursorModel);
 
-// Calls `visit` on every non-null payload of `list`, position 1 to count, following the nodes
-// (one step per entry). `visit` must not change the list.
+// Calls `visit` on every non-null payload of `list` as a T*, position 1 to count (one step per
+// entry). `visit` must not change the list.
 template <class T, class F>
 void ForEachInList(const CursorList* list, F visit) {
-  if (list == nullptr) return;
-  const CursorListNode* node = list->head;
-  for (int32_t i = 0; i < list->count && node != nullptr; ++i, node = node->next) {
-    if (node->payload != nullptr) visit(static_cast<T*>(node->payload));
-  }
+  CursorListForEach(list, [&](void* payload) {
+    if (payload != nullptr) visit(static_cast<T*>(payload));
+  });
 }

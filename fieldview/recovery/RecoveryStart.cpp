@@ -23,8 +23,10 @@ std::string DatedName(const std::string& path, std::time_t now, int attempt) {
   const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
   const std::string stem = hasExtension ? path.substr(0, dot) : path;
   const std::string extension = hasExtension ? path.substr(dot) : "";
-  const std::string counter = attempt > 1 ? "-" + std::to_string(attempt) : "";
-  return stem + stamp + counter + extension;
+  std::string name = stem;
+  name.append(stamp);
+  if (attempt > 1) name.append("-").append(std::to_string(attempt));
+  return name.append(extension);
 }
 
 // Renames the file to its first free dated name; the new name, or empty when it failed.

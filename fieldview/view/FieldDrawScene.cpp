@@ -7,6 +7,7 @@
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/models/PlacedModel.h"
 #include "fieldview/view/VerolanthMainField.h"
+#include "fieldview/view/ViewCulling.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 
@@ -89,10 +90,13 @@ void CVerolanthMainField::DrawScene(RenderTargetHandle target, DepthTargetHandle
   commands->ClearDepth(depth, 1.0f);
 }
 
-// Every model of the list that is ready, drawn and handed over by its loader pass.
+// Every model of the list that is ready, drawn and handed over by its loader pass, unless it
+// lies wholly outside the view.
 void CVerolanthMainField::DrawModelList(CursorList* list, CommandList* commands) {
-  ForEachInList<PlacedModel>(list, [commands](PlacedModel* model) {
-    if (Drawable(model) && model->gpuModel) DrawModel(model->gpuModel, commands);
+  ForEachInList<PlacedModel>(list, [this, commands](PlacedModel* model) {
+    if (!Drawable(model) || model->gpuModel == nullptr) return;
+    if (draw_.culling && OutsideView(model->gpuModel, draw_.viewProjection)) return;
+    DrawModel(model->gpuModel, commands);
   });
 }
 

@@ -1,5 +1,7 @@
 // The field view's Update, one function per step, run on the frame thread with the state lock
 // and the list lock held.
+#include <cstring>
+
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/models/PlacedModel.h"
 #include "fieldview/view/VerolanthMainField.h"
@@ -12,6 +14,7 @@ bool CVerolanthMainField::Update() {
   FollowFocusPoint();
   AdvanceModels();
   WriteFrameConstants();
+  renderNeeded_ = PictureChanged();
   return true;
 }
 
@@ -44,6 +47,9 @@ void CVerolanthMainField::AdvanceModels() {
 void CVerolanthMainField::WriteFrameConstants() {
   device_->ComputeFrameConstants(state_.camera);
   device_->ComputeShadowView(state_.camera);
+  draw_.viewProjection =
+      Multiply(RenderViewMatrix(&state_.camera), ProjectionMatrix(&state_.camera));
+  draw_.culling = options_.cullOutsideView();
   const EditingState& editing = state_.editing;
   draw_.cursorPoint = editing.cursorPoint;
   draw_.zoom = state_.camera.zoom;
@@ -54,4 +60,30 @@ void CVerolanthMainField::WriteFrameConstants() {
   const Float4& p = editing.cursorPoint;
   const Float4& o = editing.cursorOffset;
   draw_.cursorModel = {{p.x - o.x, p.y - o.y, p.z - o.z, 1}, editing.cursorScale, editing.cursorRotation};
+  draw_.cursorGpuModel = cursorModel_.gpuModel;
+  draw_.editMode = editing.editMode;
+  draw_.placed = PlacedTransform(editing);
+  draw_.cursorClient = editing.cursorClient;
+  draw_.cellX = editing.cellX;
+  draw_.cellY = editing.cellY;
+  draw_.placeAsCopy = editing.placeAsCopy;
+}
+
+// Whether this frame's picture can differ from the last rendered one: the camera's constants,
+// the overlays' values, the pane's size, the drawn models or a playing animation.
+bool CVerolanthMainField::PictureChanged() {
+  RenderedFrame now;
+  now.valid = true;
+  now.scene = ComputeSceneSignature(lists_, draw_.skeletonView);
+  now.constants = device_->CurrentFrameConstants();
+  now.draw = draw_;
+  now.clientWidth = state_.clientWidth;
+  now.clientHeight = state_.clientHeight;
+  const RenderedFrame& last = lastRendered_;
+  const bool same = last.valid && !now.scene.animated && now.scene.models == last.scene.models &&
+                    std::memcmp(&now.constants, &last.constants, sizeof(FrameConstants)) == 0 &&
+                    now.draw == last.draw && now.clientWidth == last.clientWidth &&
+                    now.clientHeight == last.clientHeight;
+  lastRendered_ = now;
+  return options_.redrawUnchanged || !same;
 }

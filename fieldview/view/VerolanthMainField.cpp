@@ -9,6 +9,7 @@
 
 #include "fieldview/models/FieldModelLists.h"
 #include "render/CommonDevice.h"
+#include "render/PaneDevice.h"
 
 namespace {
 constexpr int kKeyCount = 256;
@@ -61,28 +62,15 @@ bool CVerolanthMainField::InitializeDevice() {
   return true;
 }
 
-// On a device of the CPU type the scene is rendered at the pane's size in device pixels (the
-// software rasterizer's cost grows with the pixels); on a GPU, or when forced, at 1920 x 1080.
+// On a device of the CPU type the scene is rendered at the pane's size in device pixels; on a
+// GPU, or when forced, at 1920 x 1080.
 bool CVerolanthMainField::CreateDevice() {
   const double ratio = options_.devicePixelRatio > 0 ? options_.devicePixelRatio : 1.0;
-  const int32_t paneWidth = std::max(1, static_cast<int32_t>(std::lround(state_.clientWidth * ratio)));
-  const int32_t paneHeight = std::max(1, static_cast<int32_t>(std::lround(state_.clientHeight * ratio)));
-  const bool tryPaneSize = !options_.fullRenderSize &&
-                           (paneWidth != kFieldRenderWidth || paneHeight != kFieldRenderHeight);
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    const bool paneSize = tryPaneSize && attempt == 0;
-    renderWidth_ = paneSize ? paneWidth : kFieldRenderWidth;
-    renderHeight_ = paneSize ? paneHeight : kFieldRenderHeight;
-    device_ = std::make_unique<CCommonDevice1>();
-    device_->SetShaderDirectory(options_.shaderDirectory);
-    if (!device_->InitializeAll(nullptr, renderWidth_, renderHeight_)) {
-      device_.reset();
-      return false;
-    }
-    if (!paneSize || device_->CpuDevice()) break;
-    // A GPU renders the described size.
-    device_.reset();
-  }
+  const int paneWidth = static_cast<int>(std::lround(state_.clientWidth * ratio));
+  const int paneHeight = static_cast<int>(std::lround(state_.clientHeight * ratio));
+  device_ = CreatePaneDevice(options_.shaderDirectory, paneWidth, paneHeight,
+                             options_.fullRenderSize, &renderWidth_, &renderHeight_);
+  if (!device_) return false;
   device_->SetPresentSize(std::max(1, state_.clientWidth), std::max(1, state_.clientHeight));
   device_->SetPresentHandler([this](const uint8_t* bgra, int w, int h, int stride) {
     if (host_) host_->PresentFrame(bgra, w, h, stride);
@@ -98,7 +86,6 @@ std::string CVerolanthMainField::DeviceDescription() const {
 
 bool CVerolanthMainField::Start() {
   stopRequested_.store(false, std::memory_order_release);
-  joined_ = false;
   if (DeviceReady()) frameThread_ = std::thread([this] { FrameLoop(); });
   timerThread_ = std::thread([this] { TimerLoop(); });
   return true;
@@ -117,7 +104,6 @@ void CVerolanthMainField::Join() {
   if (terrainThread_.joinable()) terrainThread_.join();
   if (placementThread_.joinable()) placementThread_.join();
   if (frameThread_.joinable()) frameThread_.join();
-  joined_ = true;
 }
 
 // The loader timer: one pass a period, the first one period after Start.
@@ -189,6 +175,8 @@ void CVerolanthMainField::RenderFrame() {
     std::lock_guard<std::mutex> listLock(lists_->mutex);
     Update();
   }
+  // An unchanged picture is not rendered again: the pane keeps showing the last one.
+  if (!renderNeeded_) return;
   if (!device_->BeginCommands()) return;
   RenderTargetHandle target{};
   DepthTargetHandle depth{};
@@ -203,6 +191,7 @@ void CVerolanthMainField::RenderFrame() {
   DrawOverlay();
   device_->EndOverlay();
   device_->PresentAndWait();
+  framesRendered_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void CVerolanthMainField::OnKeyboard(const uint8_t keys[256]) {

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,7 @@
 #include "fieldview/grid/TerrainLoader.h"
 #include "fieldview/view/DispWindow.h"
 #include "fieldview/view/FieldViewState.h"
+#include "fieldview/view/SceneSignature.h"
 #include "render/LoadModelFile.h"
 
 class CCommonDevice1;
@@ -67,10 +69,14 @@ struct FieldViewOptions {
   double framePeriodSeconds = 1.0 / 60.0;
   // Device pixels per window pixel: a CPU device renders at the pane's size in device pixels.
   double devicePixelRatio = 1.0;
-  // Render at 1920 x 1080 even on a CPU device.
+  // Render at 1920 x 1080 even on a CPU device (MG_FULL_RENDER_SIZE=1 does the same).
   bool fullRenderSize = false;
   // Milliseconds between loader passes.
   int loaderPeriodMs = 1000;
+  // Renders every frame even when nothing in the picture changed (benchmarks).
+  bool redrawUnchanged = false;
+  // Leaves out field models wholly outside the view (the same picture; off for comparisons).
+  std::function<bool()> cullOutsideView = [] { return true; };
 };
 
 // The render size on a GPU, and the one a CPU device uses when forced.
@@ -126,7 +132,10 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   void ClearKeys();
 
   double FramesPerSecond() const { return framesPerSecond_.load(std::memory_order_acquire); }
+  // Frames of the frame loop, and those of them that were rendered (a frame whose picture
+  // would not change presents nothing new).
   int64_t FramesDrawn() const { return framesDrawn_.load(std::memory_order_acquire); }
+  int64_t FramesRendered() const { return framesRendered_.load(std::memory_order_acquire); }
   bool DeviceReady() const;
   std::string DeviceDescription() const;
   int32_t RenderWidth() const { return renderWidth_; }
@@ -164,6 +173,7 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   void FollowFocusPoint();
   void AdvanceModels();
   void WriteFrameConstants();
+  bool PictureChanged();
 
   // DrawScene, step by step; the list lock is held.
   void DrawModelList(CursorList* list, CommandList* commands);
@@ -206,6 +216,8 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
 
   // Written by Update for DrawScene (frame thread only).
   struct DrawValues {
+    Matrix4 viewProjection;  // of the frame constants: models wholly outside are skipped
+    bool culling;
     Float4 cursorPoint;
     float zoom;
     bool grid;
@@ -214,7 +226,36 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
     int32_t selectedRow;
     bool cursorModelShown;
     ModelTransform cursorModel;  // where the cursor model is drawn
+    const GpuModel* cursorGpuModel;
+    // What the overlay guides and the info pane show of the editing state.
+    int32_t editMode;
+    ModelTransform placed;
+    ClientPoint cursorClient;
+    int32_t cellX, cellY;
+    int32_t placeAsCopy;
+
+    bool operator==(const DrawValues& o) const {
+      return SameFloats(&cursorPoint, &o.cursorPoint, sizeof(cursorPoint)) && zoom == o.zoom && grid == o.grid &&
+             skeletonView == o.skeletonView && colliders == o.colliders && selectedRow == o.selectedRow &&
+             cursorModelShown == o.cursorModelShown && SameFloats(&cursorModel, &o.cursorModel, sizeof(cursorModel)) &&
+             cursorGpuModel == o.cursorGpuModel && editMode == o.editMode &&
+             SameFloats(&placed, &o.placed, sizeof(placed)) && cursorClient.x == o.cursorClient.x &&
+             cursorClient.y == o.cursorClient.y && cellX == o.cellX && cellY == o.cellY &&
+             placeAsCopy == o.placeAsCopy;
+    }
+    // Float records compared bit for bit (they hold no padding).
+    static bool SameFloats(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
   } draw_{};
+
+  // What the last rendered frame showed; a frame with the same values would show the same.
+  struct RenderedFrame {
+    bool valid = false;
+    SceneSignature scene;
+    FrameConstants constants{};
+    DrawValues draw{};
+    int32_t clientWidth = 0, clientHeight = 0;
+  } lastRendered_;
+  bool renderNeeded_ = true;
 
   // The placement editor and the cursor model, guarded by the state lock.
   std::unique_ptr<EditTargets> editingTargets_;  // an EditingTargets
@@ -236,6 +277,7 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   int32_t renderHeight_ = kFieldRenderHeight;
   std::atomic<double> framesPerSecond_{0.0};
   std::atomic<int64_t> framesDrawn_{0};
+  std::atomic<int64_t> framesRendered_{0};
   FrameRateMeter frameRate_;
 
   GpuBuffer* gridQuad_ = nullptr;
@@ -252,6 +294,5 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   std::condition_variable timerWake_;
   std::thread terrainThread_;
   std::atomic<bool> terrainThreadRunning_{false};
-  bool joined_ = false;
 };
 

@@ -64,6 +64,14 @@ AnimationChannel* ReadChannel(std::vector<std::string>* warnings, pugi::xml_node
   ReadSources(warnings, animation, &sources, scratch);
   pugi::xml_node channelNode = FirstChild(animation, {"channel"});
   if (!channelNode) return nullptr;
+  std::string_view animationId;
+  Attribute(animation, "id", &animationId);
+  int64_t later = 0;
+  for (pugi::xml_node next = NextSibling(channelNode, {"channel"}); next; next = NextSibling(next, {"channel"})) ++later;
+  if (later > 0) {
+    warnings->push_back("animation " + Quote(animationId) + ": " + std::to_string(later) +
+                        " channels after the first are not read and will not play: export one channel per animation");
+  }
   std::string_view target;
   std::string_view sampler;
   if (!Attribute(channelNode, "target", &target) || !Attribute(channelNode, "source", &sampler)) {
@@ -74,6 +82,11 @@ AnimationChannel* ReadChannel(std::vector<std::string>* warnings, pugi::xml_node
   const std::vector<float>* times = SamplerValues(animation, sampler, "INPUT", sources);
   const std::vector<float>* outputs = SamplerValues(animation, sampler, "OUTPUT", sources);
   if (times == nullptr || outputs == nullptr) return nullptr;
+  if (outputs->size() != times->size() * kPoseValues) {
+    warnings->push_back("animation " + Quote(animationId) + ": channel " + Quote(target) + " gives " +
+                        std::to_string(outputs->size()) + " values for " + std::to_string(times->size()) +
+                        " keys, not one matrix of 16 per key, so it does not play as exported: bake it to matrices");
+  }
 
   AnimationChannel* channel = CreateAnimationChannel();
   GrowArrayReserve(channel->keyTimes, static_cast<int64_t>(times->size()));

@@ -3,24 +3,23 @@
 
 #include <fast_float/fast_float.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cstring>
 #include <system_error>
 #include <algorithm>
-#include <atomic>
-#include <exception>
-#include <mutex>
 #include <limits>
-#include <thread>
 #include <vector>
 
 #include "platform/Numbers.h"
 #include "platform/TextEncoding.h"
+#include "platform/WorkerPool.h"
 
 namespace collada {
 
 namespace {
-
-bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 std::string_view Trim(std::string_view text) {
   std::size_t begin = 0;
@@ -163,7 +162,7 @@ inline bool ScanPlainFloat(const char*& p, const char* end, float* out) {
     if (q == first) return false;
     if (down) exponent = -exponent;
   }
-  if (q != end && *q != ' ') return false;
+  if (q != end && !IsXmlSpace(*q)) return false;
   exponent -= fraction;
   if (mantissa > kMaxExactMantissa || exponent < -kMaxExactPower || exponent > kMaxExactPower) return false;
   double value = static_cast<double>(mantissa);
@@ -173,11 +172,82 @@ inline bool ScanPlainFloat(const char*& p, const char* end, float* out) {
   return true;
 }
 
+#ifdef __SSE2__
+// The digit bytes of the 16 characters at `p` as bits (bit k for p[k]).
+inline unsigned DigitBits(const char* p) {
+  const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i digits = _mm_and_si128(_mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)),
+                                       _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1)));
+  return static_cast<unsigned>(_mm_movemask_epi8(digits));
+}
+
+// The length of the digit run that starts at bit `from` (at most 16 - from).
+inline unsigned DigitRun(unsigned bits, unsigned from) { return static_cast<unsigned>(__builtin_ctz(~(bits >> from))); }
+
+// The value of the `n` (1 to 8) digits at `p`, without a branch per digit: the digits are moved to
+// the top of eight bytes (the bytes below count as leading zeros) and combined pairwise by three
+// multiplications. Reads eight bytes.
+inline uint64_t EightDigitsValue(const char* p, unsigned n) {
+  uint64_t value;
+  std::memcpy(&value, p, sizeof(value));
+  value = (value << (8 * (8 - n))) & 0x0F0F0F0F0F0F0F0Full;
+  value = (value * 2561) >> 8;
+  value = ((value & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+  return ((value & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32;
+}
+
+// Characters a short token may take, with the byte after it: the loads above stay inside.
+constexpr std::ptrdiff_t kShortTokenRoom = 18;
+
+// Up to eight digits followed by white space; false (p untouched) for anything else.
+inline bool ScanShortUnsigned(const char*& p, const char* end, int32_t* out) {
+  if (end - p < kShortTokenRoom) return false;
+  const unsigned run = DigitRun(DigitBits(p), 0);
+  if (run == 0 || run > 8 || !IsXmlSpace(p[run])) return false;
+  *out = static_cast<int32_t>(EightDigitsValue(p, run));
+  p += run;
+  return true;
+}
+
+// [-]digits[.digits] with at most eight digits on each side, followed by white space: the exact
+// mantissa over an exact power of ten, the correctly rounded double that atof gives (as in
+// ScanPlainFloat). False (p untouched) for anything else.
+inline bool ScanShortFloat(const char*& p, const char* end, float* out) {
+  const char* q = p;
+  const bool negative = *q == '-';
+  if (negative) ++q;
+  if (end - q < kShortTokenRoom) return false;
+  const unsigned bits = DigitBits(q);
+  const unsigned whole = DigitRun(bits, 0);
+  if (whole > 8) return false;
+  unsigned fraction = 0;
+  unsigned stop = whole;
+  if (q[whole] == '.') {
+    fraction = DigitRun(bits, whole + 1);
+    if (fraction > 8) return false;
+    stop = whole + 1 + fraction;
+  }
+  if (whole + fraction == 0 || !IsXmlSpace(q[stop])) return false;
+  uint64_t mantissa = whole > 0 ? EightDigitsValue(q, whole) : 0;
+  if (fraction > 0) {
+    mantissa = mantissa * static_cast<uint64_t>(kExactPowersOfTen[fraction]) + EightDigitsValue(q + whole + 1, fraction);
+  }
+  if (mantissa > kMaxExactMantissa) return false;
+  const double value = static_cast<double>(mantissa) / kExactPowersOfTen[fraction];
+  *out = static_cast<float>(negative ? -value : value);
+  p = q + stop;
+  return true;
+}
+#endif
+
 // atof of one token. Plain decimal numbers, "inf" and "nan" go straight to fast_float, which
 // CAtof also uses for them, so the results are the same; tokens that start with a blank or "+",
 // and hexadecimal ones, take the general conversion.
 inline float ScanFloat(const char*& p, const char* end) {
   float value = 0;
+#ifdef __SSE2__
+  if (ScanShortFloat(p, end, &value)) return value;
+#endif
   if (ScanPlainFloat(p, end, &value)) return value;
   const char* start = p;
   char c = *p;
@@ -192,7 +262,7 @@ inline float ScanFloat(const char*& p, const char* end) {
       p = result.ptr;
     }
   }
-  while (p < end && *p != ' ') ++p;
+  while (p < end && !IsXmlSpace(*p)) ++p;
   if (general) value = CAtofFloat(std::string_view(start, static_cast<std::size_t>(p - start)));
   return value;
 }
@@ -200,14 +270,18 @@ inline float ScanFloat(const char*& p, const char* end) {
 // atoi of one token: up to nine digits with an optional "-" are converted here; longer or
 // unusual tokens take the general conversion (which wraps as the C run-time does).
 inline int32_t ScanInt(const char*& p, const char* end) {
+#ifdef __SSE2__
+  int32_t fast;
+  if (ScanShortUnsigned(p, end, &fast)) return fast;
+#endif
   const char* start = p;
   bool negative = *p == '-';
   if (negative) ++p;
   const char* digits = p;
   int32_t value = 0;
   while (p < end && p - digits < 9 && IsDigit(*p)) value = value * 10 + (*p++ - '0');
-  if (p > digits && (p == end || *p == ' ')) return negative ? -value : value;
-  while (p < end && *p != ' ') ++p;
+  if (p > digits && (p == end || IsXmlSpace(*p))) return negative ? -value : value;
+  while (p < end && !IsXmlSpace(*p)) ++p;
   return CAtoi(std::string_view(start, static_cast<std::size_t>(p - start)));
 }
 
@@ -217,7 +291,7 @@ std::size_t ConvertTokens(std::string_view text, std::size_t* position, T* out, 
   const char* end = text.data() + text.size();
   std::size_t n = 0;
   while (n < max) {
-    while (p < end && *p == ' ') ++p;
+    while (p < end && IsXmlSpace(*p)) ++p;
     if (p == end) break;
     out[n++] = Scan(p, end);
   }
@@ -242,24 +316,58 @@ constexpr std::size_t kParallelTextBytes = 256 * 1024;
 
 // A token starts at every non-space that follows a space (or the start); written without a
 // carried state so that the compiler can vectorise it.
-std::size_t CountTokens(const char* p, const char* end) {
-  if (p >= end) return 0;
-  std::size_t count = *p != ' ';
-  const std::size_t n = static_cast<std::size_t>(end - p);
-  for (std::size_t i = 1; i < n; ++i) count += static_cast<std::size_t>((p[i] != ' ') & (p[i - 1] == ' '));
+// The four tests are combined with bitwise operators, which keep the loop free of branches.
+inline unsigned SpaceBit(unsigned char c) {
+  return static_cast<unsigned>(c == ' ') | static_cast<unsigned>(c == '\t') | static_cast<unsigned>(c == '\n') |
+         static_cast<unsigned>(c == '\r');
+}
+
+#ifdef __SSE2__
+// The set bits of a 16-bit mask (the baseline instruction set has no population count).
+inline std::size_t BitsSet16(unsigned m) {
+  m = m - ((m >> 1) & 0x5555u);
+  m = (m & 0x3333u) + ((m >> 2) & 0x3333u);
+  m = (m + (m >> 4)) & 0x0F0Fu;
+  return (m + (m >> 8)) & 0x1Fu;
+}
+
+// The white space bytes of 16 characters as a byte mask.
+inline __m128i SpaceMask(__m128i bytes) {
+  const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\t')));
+  const __m128i lines = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')));
+  return _mm_or_si128(space, lines);
+}
+#endif
+
+std::size_t CountTokens(const char* text, const char* end) {
+  if (text >= end) return 0;
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  std::size_t count = SpaceBit(p[0]) ^ 1u;
+  const std::size_t n = static_cast<std::size_t>(end - text);
+  std::size_t i = 1;
+#ifdef __SSE2__
+  // Sixteen characters at a time: a token starts where a non-space follows a space.
+  for (; i + 16 <= n; i += 16) {
+    const __m128i here = SpaceMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i)));
+    const __m128i before = SpaceMask(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1)));
+    count += BitsSet16(static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(here, before))));
+  }
+#endif
+  for (; i < n; ++i) count += (SpaceBit(p[i]) ^ 1u) & SpaceBit(p[i - 1]);
   return count;
 }
 
 template <class T, T (*Scan)(const char*&, const char*)>
 int64_t ConvertAll(std::string_view text, int64_t limit, const std::function<T*(int64_t)>& room) {
   if (limit == 0 || text.empty()) return 0;
-  int chunks = static_cast<int>(std::min<std::size_t>(kMaxThreads, text.size() / kParallelTextBytes + 1));
+  int chunks = static_cast<int>(
+      std::min<std::size_t>(static_cast<std::size_t>(UsableCores()), text.size() / kParallelTextBytes + 1));
   // Chunk k is [bounds[k], bounds[k + 1]); every bound but the ends falls on a space.
   std::vector<std::size_t> bounds(static_cast<std::size_t>(chunks) + 1, text.size());
   bounds[0] = 0;
   for (int k = 1; k < chunks; ++k) {
     std::size_t at = std::max(bounds[static_cast<std::size_t>(k) - 1], text.size() / static_cast<std::size_t>(chunks) * static_cast<std::size_t>(k));
-    while (at < text.size() && text[at] != ' ') ++at;
+    while (at < text.size() && !IsXmlSpace(text[at])) ++at;
     bounds[static_cast<std::size_t>(k)] = at;
   }
   std::vector<int64_t> counts(static_cast<std::size_t>(chunks), 0);
@@ -293,39 +401,6 @@ int64_t ConvertAllFloats(std::string_view text, int64_t limit, const std::functi
 
 int64_t ConvertAllInts(std::string_view text, int64_t limit, const std::function<int32_t*(int64_t)>& room) {
   return ConvertAll<int32_t, ScanInt>(text, limit, room);
-}
-
-void ParallelFor(int n, const std::function<void(int)>& task) {
-  if (n <= 1) {
-    if (n == 1) task(0);
-    return;
-  }
-  // Every thread, this one included, takes the next task until none is left. The first
-  // exception a task throws is thrown here once all threads are done.
-  std::atomic<int> next{0};
-  std::exception_ptr failure;
-  std::mutex failureLock;
-  auto work = [&] {
-    for (int k = next++; k < n; k = next++) {
-      try {
-        task(k);
-      } catch (...) {
-        std::lock_guard<std::mutex> hold(failureLock);
-        if (!failure) failure = std::current_exception();
-      }
-    }
-  };
-  std::vector<std::thread> threads;
-  for (int t = 1; t < n && t < kMaxThreads; ++t) {
-    try {
-      threads.emplace_back(work);
-    } catch (const std::system_error&) {
-      break;  // fewer threads: the tasks left run here
-    }
-  }
-  work();
-  for (std::thread& thread : threads) thread.join();
-  if (failure) std::rethrow_exception(failure);
 }
 
 int64_t ReadFloatArray(pugi::xml_node floatArray, int32_t count, int64_t limit,

@@ -1,7 +1,7 @@
 // Document access shared by the COLLADA readers: a parsed document, child selection by local
 // element name (COLLADA's default namespace and any prefix are ignored), attribute predicates
-// compared as values, element texts and the number-text conventions (values split at single
-// spaces, each converted like the C run-time, texts cut at a character limit).
+// compared as values, element texts and the number-text conventions (values split at XML white
+// space, each converted like the C run-time, texts cut at a character limit).
 // Nothing here builds query strings from document text; every path is a fixed list of steps.
 #pragma once
 
@@ -112,21 +112,25 @@ inline std::string_view Cut(std::string_view text, std::size_t length) {
   return text.size() > length ? text.substr(0, length) : text;
 }
 
-// Calls `visit` for every piece of `text` between single spaces; runs of spaces separate once.
+// The white space of XML (space, tab, line feed, carriage return), which separates the values
+// of number and name lists.
+constexpr bool IsXmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Calls `visit` for every piece of `text` between white space; a run of white space separates once.
 template <class Visit>
 void ForEachToken(std::string_view text, Visit&& visit) {
   const char* p = text.data();
   const char* end = p + text.size();
   while (p < end) {
-    while (p < end && *p == ' ') ++p;
+    while (p < end && IsXmlSpace(*p)) ++p;
     if (p == end) return;
     const char* start = p;
-    while (p < end && *p != ' ') ++p;
+    while (p < end && !IsXmlSpace(*p)) ++p;
     if (!visit(std::string_view(start, static_cast<std::size_t>(p - start)))) return;
   }
 }
 
-// Converts the values of `text` from `*position` on (values split at single spaces, each
+// Converts the values of `text` from `*position` on (values split at XML white space, each
 // converted like atof / atoi), at most `max` of them, into `out`; advances `*position` past them
 // and returns how many were converted (0 at the end of the text).
 std::size_t ConvertFloats(std::string_view text, std::size_t* position, float* out, std::size_t max);
@@ -177,7 +181,7 @@ void* AppendZeroed(GrowArray* array, int64_t n);
 
 // Converts at most `limit` values of `text` (negative: all) into the storage `room(total)` returns
 // for the number of values found, and returns that number. Texts of many values are split at
-// spaces and converted on a few threads; the result is the same as one pass.
+// white space and converted on a few threads; the result is the same as one pass.
 int64_t ConvertAllFloats(std::string_view text, int64_t limit, const std::function<float*(int64_t)>& room);
 int64_t ConvertAllInts(std::string_view text, int64_t limit, const std::function<int32_t*(int64_t)>& room);
 
@@ -185,11 +189,6 @@ int64_t ConvertAllInts(std::string_view text, int64_t limit, const std::function
 // count * kCharsPerValue - 1 characters, at most `limit` values, into `room(total)`.
 int64_t ReadFloatArray(pugi::xml_node floatArray, int32_t count, int64_t limit,
                        const std::function<float*(int64_t)>& room, std::string* scratch);
-
-// Runs task(0) ... task(n - 1), on up to kMaxThreads threads at once; returns when all are done
-// and then throws the first exception a task threw, if any.
-inline constexpr int kMaxThreads = 4;
-void ParallelFor(int n, const std::function<void(int)>& task);
 
 // Reads up to 16 numbers of `text` into `matrix`; the rest become 0. Returns how many were read.
 int ReadMatrix(std::string_view text, Matrix16* matrix);

@@ -5,20 +5,30 @@
 // as written. After reading, every index is checked against the tuples of the array it selects,
 // and a triangle that would read outside an array is dropped with a warning. A list's "material"
 // that names no material but a symbol the scene binds to one is replaced by that material's name.
+// A list's stride counts every input, read or not (tangents, binormals). What the rules leave out
+// (<polygons>, strips, fans and lines, triangles beside polylists, later inputs of <vertices>) is
+// named in a warning, and texture coordinates that are not finite read as 0.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "model/collada/ColladaDocument.h"
+#include "platform/TextEncoding.h"
+#include "platform/WorkerPool.h"
 
 using namespace collada;
 
 namespace {
 
 using ArrayIndex = std::unordered_map<std::u16string, FloatArray*>;
+
+// The stride, the highest offset + 1, must fit 32 bits.
+constexpr int32_t kMaxInputOffset = std::numeric_limits<int32_t>::max() - 1;
 using Messages = std::vector<std::string>;
 
 // Records under construction are released when an allocation fails half-way.
@@ -132,6 +142,11 @@ PolygonData* ReadPrimitives(Messages* messages, pugi::xml_node element, bool pol
                          " lacks \"semantic\", \"source\" or a non-negative \"offset\" and was skipped");
       continue;
     }
+    if (offset > kMaxInputOffset) {
+      messages->push_back("an input of geometry " + Quote(geometryId) + " has the offset " + std::to_string(offset) +
+                         ", too large for an index stride, and was skipped");
+      continue;
+    }
     source = DropFirst(source);
     if (semantic == "VERTEX") {
       AssignText(&polygons->vertexSourceId, source);
@@ -147,6 +162,9 @@ PolygonData* ReadPrimitives(Messages* messages, pugi::xml_node element, bool pol
     } else if (semantic == "COLOR") {
       AssignText(&polygons->colorSourceId, source);
       polygons->colorOffset = offset;
+    } else {
+      // Not drawn, but its indices are part of every vertex of the stream.
+      polygons->otherOffset = std::max(polygons->otherOffset, offset);
     }
     maxOffset = std::max<int64_t>(maxOffset, offset);
   }
@@ -240,6 +258,84 @@ void DropInvalidTriangles(const ColladaDocument& document, PolygonData* polygons
                      " triangles with indices outside their arrays were dropped");
 }
 
+// The sum of the "count" attributes of the mesh's children of one kind, and how many there are.
+std::pair<int64_t, int64_t> CountLists(pugi::xml_node mesh, std::string_view kind) {
+  int64_t lists = 0;
+  int64_t primitives = 0;
+  for (pugi::xml_node list = FirstChild(mesh, {kind}); list; list = NextSibling(list, {kind})) {
+    int32_t count = 0;
+    ++lists;
+    if (IntAttribute(list, "count", &count) && count > 0) primitives += count;
+  }
+  return {lists, primitives};
+}
+
+std::string Lists(int64_t n) { return std::to_string(n) + (n == 1 ? " list" : " lists"); }
+
+// Names what the reading rules leave out of a mesh, so that the designer knows what the game will
+// not show and what to export instead.
+void WarnUnreadMeshParts(const ColladaDocument& document, pugi::xml_node mesh, pugi::xml_node vertices,
+                         std::string_view geometryId) {
+  const std::string geometry = "geometry " + Quote(geometryId);
+  struct Unread {
+    const char* kind;
+    const char* what;
+  };
+  static constexpr Unread kNeverRead[] = {{"polygons", "polygons"}, {"tristrips", "strips"}, {"trifans", "fans"},
+                                          {"lines", "lines"},       {"linestrips", "line strips"}};
+  for (const Unread& unread : kNeverRead) {
+    auto [lists, primitives] = CountLists(mesh, unread.kind);
+    if (lists == 0) continue;
+    Warn(document, geometry + ": <" + unread.kind + "> is not read (" + Lists(lists) + ", " +
+                       std::to_string(primitives) + " " + unread.what + " will not show): export triangles or polylists");
+  }
+  if (FirstChild(mesh, {"polylist"})) {
+    auto [lists, triangles] = CountLists(mesh, "triangles");
+    if (lists > 0) {
+      Warn(document, geometry + ": its <triangles> are not read beside its <polylist> lists (" + Lists(lists) + ", " +
+                         std::to_string(triangles) +
+                         " triangles will not show): export all of the mesh as one kind");
+    }
+  }
+  std::string later;
+  pugi::xml_node first = FirstChild(vertices, {"input"});
+  for (pugi::xml_node input = NextSibling(first, {"input"}); input; input = NextSibling(input, {"input"})) {
+    std::string_view semantic;
+    Attribute(input, "semantic", &semantic);
+    later += later.empty() ? "" : ", ";
+    later += Quote(semantic);
+  }
+  if (!later.empty()) {
+    Warn(document, geometry + ": the inputs of <vertices> after the first (" + later +
+                       ") are not read: export them as inputs of the triangles or polylists");
+  }
+}
+
+// Texture coordinates that are not finite would make the whole list invisible: they become 0,
+// with one warning per coordinate source.
+void ClearNonFiniteTexCoords(const ColladaDocument& document, const PolygonData* polygons, const ArrayIndex& arrays,
+                             std::unordered_set<const FloatArray*>* cleared, std::string_view geometryId) {
+  for (int64_t i = 0; i < GrowArrayCount(polygons->texSourceIds); ++i) {
+    auto found = arrays.find(std::u16string(GrowArrayGet<Text1024>(polygons->texSourceIds, i)->View()));
+    if (found == arrays.end() || !cleared->insert(found->second).second) continue;
+    GrowArray* tuples = found->second->tuples;
+    const int64_t values = GrowArrayCount(tuples) * static_cast<int64_t>(tuples->elementSize / sizeof(float));
+    float* value = values > 0 ? static_cast<float*>(GrowArrayAt(tuples, 0)) : nullptr;
+    int64_t replaced = 0;
+    for (int64_t k = 0; k < values; ++k) {
+      if (!std::isfinite(value[k])) {
+        value[k] = 0.0f;
+        ++replaced;
+      }
+    }
+    if (replaced > 0) {
+      Warn(document, "geometry " + Quote(geometryId) + ": texture coordinate source " +
+                         Quote(Utf16ToUtf8(found->second->id.View())) + " holds " + std::to_string(replaced) +
+                         " values that are not finite (INF or NaN); they read as 0");
+    }
+  }
+}
+
 ModelGeometry* ReadGeometry(const ColladaDocument& document, pugi::xml_node element, std::string* scratch) {
   std::string_view id;
   if (!Attribute(element, "id", &id)) {
@@ -260,6 +356,7 @@ ModelGeometry* ReadGeometry(const ColladaDocument& document, pugi::xml_node elem
     return nullptr;
   }
   pos = DropFirst(pos);
+  WarnUnreadMeshParts(document, mesh, vertices, id);
 
   // Sources and primitive lists are read independently (on several threads for big documents),
   // then kept in document order; their warnings follow in the same order.
@@ -313,8 +410,10 @@ ModelGeometry* ReadGeometry(const ColladaDocument& document, pugi::xml_node elem
         arrays.emplace(std::u16string(array->id.View()), array);  // the first array of an id wins
       }
     }
+    std::unordered_set<const FloatArray*> cleared;
     for (next = 0; next < readLists.size(); ++next) {
       if (PolygonData* polygons = readLists[next]) {
+        ClearNonFiniteTexCoords(document, polygons, arrays, &cleared, id);
         DropInvalidTriangles(document, polygons, arrays, id);
         AppendRecord(geometry->polygons, polygons);
         readLists[next] = nullptr;

@@ -32,21 +32,54 @@ pugi::xml_node DiffuseChild(pugi::xml_node effect, std::string_view child) {
   return FirstAtPath(effect, {{"profile_COMMON"}, {"technique"}, {"lambert"}, {"diffuse"}, {child}});
 }
 
+// An effect whose common profile has no phong or lambert technique gives no colour and no
+// texture; the warning names the technique it uses instead.
+void WarnOtherTechnique(const ColladaDocument& document, pugi::xml_node effect, std::string_view materialId) {
+  pugi::xml_node technique = FirstAtPath(effect, {{"profile_COMMON"}, {"technique"}});
+  if (!technique || FirstChild(technique, {"phong"}) || FirstChild(technique, {"lambert"})) return;
+  std::string used;
+  for (pugi::xml_node child = technique.first_child(); child; child = child.next_sibling()) {
+    if (child.type() != pugi::node_element || IsElement(child, "extra") || IsElement(child, "asset")) continue;
+    used = std::string(LocalName(child));
+    break;
+  }
+  Warn(document, "material " + Quote(materialId) + ": its effect uses " +
+                     (used.empty() ? std::string("no shading technique") : "<" + used + ">") +
+                     ", which is not read (no colour, no texture will show): export phong or lambert materials");
+}
+
+void ReadTexture(const ColladaDocument& document, pugi::xml_node effect, pugi::xml_node texture,
+                 std::string_view materialId, ModelMaterial* material, std::string* scratch) {
+  std::string_view sampler;
+  if (!Attribute(texture, "texture", &sampler)) {
+    Warn(document, "the diffuse texture of material " + Quote(materialId) + " has no \"texture\" and was skipped");
+    return;
+  }
+  pugi::xml_node source =
+      FirstAtPath(effect, {{"profile_COMMON"}, {"newparam", "sid", sampler}, {"sampler2D"}, {"source"}});
+  if (!source) {
+    const bool namesImage = static_cast<bool>(
+        FirstAtPath(document.xml, {{"COLLADA"}, {"library_images"}, {"image", "id", sampler}}));
+    Warn(document, "material " + Quote(materialId) + ": its diffuse texture " + Quote(sampler) +
+                       (namesImage ? " names an image without a sampler" : " names no sampler of the effect") +
+                       ", so no texture will show: export the texture through a sampler2D and a surface (newparam)");
+    return;
+  }
+  std::string surface(TextOf(source, scratch));
+  if (pugi::xml_node initFrom =
+          FirstAtPath(effect, {{"profile_COMMON"}, {"newparam", "sid", surface}, {"surface"}, {"init_from"}})) {
+    AssignText(&material->textureName, TextOf(initFrom, scratch));
+  } else {
+    Warn(document, "material " + Quote(materialId) + ": the sampler " + Quote(sampler) + " names no surface " +
+                       Quote(surface) + ", so no texture will show: export the texture through a sampler2D and a surface");
+  }
+}
+
 void ReadEffect(const ColladaDocument& document, pugi::xml_node effect, std::string_view materialId,
                 ModelMaterial* material, std::string* scratch) {
+  WarnOtherTechnique(document, effect, materialId);
   if (pugi::xml_node texture = DiffuseChild(effect, "texture")) {
-    std::string_view sampler;
-    if (!Attribute(texture, "texture", &sampler)) {
-      Warn(document, "the diffuse texture of material " + Quote(materialId) +
-                         " has no \"texture\" and was skipped");
-    } else if (pugi::xml_node source = FirstAtPath(
-                   effect, {{"profile_COMMON"}, {"newparam", "sid", sampler}, {"sampler2D"}, {"source"}})) {
-      std::string surface(TextOf(source, scratch));
-      if (pugi::xml_node initFrom = FirstAtPath(
-              effect, {{"profile_COMMON"}, {"newparam", "sid", surface}, {"surface"}, {"init_from"}})) {
-        AssignText(&material->textureName, TextOf(initFrom, scratch));
-      }
-    }
+    ReadTexture(document, effect, texture, materialId, material, scratch);
   }
   if (pugi::xml_node color = DiffuseChild(effect, "color")) {
     float rgba[4] = {0, 0, 0, 0};

@@ -38,13 +38,27 @@ struct SkinContext {
   std::unordered_map<std::u16string, ModelBone*> bonesByName;
 };
 
-void ReadSources(const ColladaDocument& document, pugi::xml_node skin, SkinSources* sources, std::string* scratch) {
+// Joints given by reference (an IDREF_array) are not read: the skin then has no joints.
+void WarnJointReferences(const ColladaDocument& document, pugi::xml_node source, const std::string& geometryName,
+                         std::string* scratch) {
+  pugi::xml_node references = FirstChild(source, {"IDREF_array"});
+  if (!references || FirstChild(source, {"Name_array"})) return;
+  int64_t joints = 0;
+  ForEachToken(TextOf(references, scratch), [&](std::string_view) { return ++joints, true; });
+  Warn(document, "the skin of " + geometryName + " gives its " + std::to_string(joints) +
+                     " joints as an IDREF_array, which is not read (those joints will not move the mesh): "
+                     "export joint names (Name_array)");
+}
+
+void ReadSources(const ColladaDocument& document, pugi::xml_node skin, SkinSources* sources,
+                 const std::string& geometryName, std::string* scratch) {
   for (pugi::xml_node source = FirstChild(skin, {"source"}); source; source = NextSibling(source, {"source"})) {
     std::string_view id;
     if (!Attribute(source, "id", &id)) {
       Warn(document, "a skin source without \"id\" was skipped");
       continue;
     }
+    WarnJointReferences(document, source, geometryName, scratch);
     std::vector<float> values;
     if (pugi::xml_node floats = FirstChild(source, {"float_array"})) {
       int32_t count = 0;
@@ -127,7 +141,7 @@ void ReadSkin(ModelData* model, const ColladaDocument& document, pugi::xml_node 
     }
   }
 
-  ReadSources(document, skin, sources, scratch);
+  ReadSources(document, skin, sources, geometryName, scratch);
 
   pugi::xml_node jointInput = FirstAtPath(skin, {{"joints"}, {"input", "semantic", "JOINT"}});
   pugi::xml_node invBindInput = FirstAtPath(skin, {{"joints"}, {"input", "semantic", "INV_BIND_MATRIX"}});

@@ -10,11 +10,11 @@
 #include <unistd.h>
 
 #include <new>
-#include <system_error>
-#include <thread>
+#include <optional>
 
 #include "model/collada/ColladaDocument.h"
 #include "platform/Paths.h"
+#include "platform/WorkerPool.h"
 
 namespace {
 
@@ -45,7 +45,8 @@ bool ReadDocument(ModelData* model, std::u16string_view path, ColladaDocument* d
     return false;
   }
   model->modelId.Assign(ModelIdOf(path));
-  // The animation draft needs nothing the other readers make, so it runs beside them.
+  // The animation draft needs nothing the other readers make, so a pool worker may make it
+  // while they run.
   ColladaAnimationDraft draft;
   auto makeDraft = [&] {
     try {
@@ -54,14 +55,10 @@ bool ReadDocument(ModelData* model, std::u16string_view path, ColladaDocument* d
       draft.outOfMemory = true;
     }
   };
-  std::thread helper;
+  std::optional<PoolTask> helper;
   if (document->bytes >= kParallelDocumentBytes &&
       collada::FirstAtPath(document->xml, {{"COLLADA"}, {"library_animations"}, {"animation"}})) {
-    try {
-      helper = std::thread(makeDraft);
-    } catch (const std::system_error&) {
-      // Without a thread the draft is made after the other readers.
-    }
+    helper.emplace(makeDraft);
   }
   bool complete = true;
   try {
@@ -73,8 +70,8 @@ bool ReadDocument(ModelData* model, std::u16string_view path, ColladaDocument* d
   } catch (const std::bad_alloc&) {
     complete = false;
   }
-  if (helper.joinable()) {
-    helper.join();
+  if (helper) {
+    helper->Wait();
   } else if (complete) {
     makeDraft();
   }

@@ -55,6 +55,7 @@ void PlacePreviewEye(Camera* camera) {
     camera->eye[i] = static_cast<float>(static_cast<double>(camera->target[i]) +
                                         static_cast<double>(direction[i]) * distance);
   }
+  camera->farPlane = FarPlaneForDistance(distance);
 }
 
 void FramePreviewModel(Camera* camera, const float center[3], float halfDiagonal) {

@@ -10,7 +10,8 @@
 // target at the origin, eye (0, 50, 50), the start light values.
 void InitializePreviewCamera(Camera* camera);
 
-// eye = target + normalize(eye - target) x zoom^1.2 (a zero direction stays zero).
+// eye = target + normalize(eye - target) x zoom^1.2 (a zero direction stays zero); the far plane
+// moves out with the eye, so that a framed model never lies beyond it.
 void PlacePreviewEye(Camera* camera);
 
 // Centres the camera on a model: target = the bounds centre, zoom = 2 x the half-diagonal,

@@ -1,5 +1,6 @@
 #include "render/camera/Camera.h"
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -88,6 +89,7 @@ void InitializeCamera(Camera* camera) {
   Set3(camera->shadowTarget, 0, 0, 0);
   Set3(camera->target, 0, 0, 0);
   Set3(camera->eye, 0, 0, 0);
+  camera->farPlane = kCameraFarPlane;
   camera->lastView = FallbackView();
   camera->lastProjection = FallbackProjection();
   camera->lastClientWidth = kFallbackClientWidth;
@@ -157,17 +159,28 @@ bool LookToView(const float eye[3], const float lookAt[3], Matrix4* view) {
   return true;
 }
 
-bool PerspectiveProjection(float fieldOfViewDegrees, float aspectRatio, Matrix4* projection) {
+bool PerspectiveProjection(float fieldOfViewDegrees, float aspectRatio, Matrix4* projection,
+                           float farPlane) {
   const float angle = CameraRadians(fieldOfViewDegrees);
   const float h = std::cos(angle * 0.5f) / std::sin(angle * 0.5f);
   const float w = h / aspectRatio;
-  const float r = kCameraFarPlane / (kCameraFarPlane - kCameraNearPlane);
+  const bool farther = std::isfinite(farPlane) && farPlane > kCameraFarPlane;
+  const float far = farther ? farPlane : kCameraFarPlane;
+  const float near = farther ? far * (kCameraNearPlane / kCameraFarPlane) : kCameraNearPlane;
+  const float r = far / (far - near);
   if (!std::isfinite(h) || !std::isfinite(w) || h == 0.0f || w == 0.0f) return false;
   *projection = {{w, 0, 0, 0,  //
                   0, h, 0, 0,  //
                   0, 0, r, 1,  //
-                  0, 0, -r * kCameraNearPlane, 0}};
+                  0, 0, -r * near, 0}};
   return true;
+}
+
+float FarPlaneForDistance(double eyeDistance) {
+  constexpr double kMaxFarPlane = 1e30;
+  const double far = 2.0 * eyeDistance;
+  if (!(far > kCameraFarPlane)) return kCameraFarPlane;
+  return static_cast<float>(std::min(far, kMaxFarPlane));
 }
 
 Matrix4 ViewportMatrix(float width, float height) {
@@ -185,7 +198,7 @@ Matrix4 RenderViewMatrix(Camera* camera) {
 
 Matrix4 ProjectionMatrix(Camera* camera) {
   Matrix4 projection;
-  if (PerspectiveProjection(camera->fieldOfView, camera->aspectRatio, &projection)) {
+  if (PerspectiveProjection(camera->fieldOfView, camera->aspectRatio, &projection, camera->farPlane)) {
     camera->lastProjection = projection;
     return projection;
   }

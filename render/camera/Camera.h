@@ -41,6 +41,7 @@ struct Camera {
   float shadowTarget[3];    // (0, 0, 0)
   float target[3];          // orbit centre, the point looked at
   float eye[3];             // camera position
+  float farPlane;           // far clip distance, kCameraFarPlane unless a view frames something farther
 
   // The last valid matrices, used while the record is degenerate.
   Matrix4 lastView;
@@ -80,9 +81,16 @@ float CameraRadians(float degrees);
 bool LookToView(const float eye[3], const float lookAt[3], Matrix4* view);
 
 // The left-handed perspective: vertical angle `fieldOfViewDegrees`, aspect `aspectRatio`, near
-// 0.1, far 10000. False, with *projection unchanged, when the result would not be finite or
-// invertible (zero or non-finite aspect, an angle that is 0 or a whole turn).
-bool PerspectiveProjection(float fieldOfViewDegrees, float aspectRatio, Matrix4* projection);
+// 0.1, far 10000. A larger `farPlane` moves the far plane there and the near plane with it (near
+// = far / 100000, the default depth precision); a far plane that is not finite or not above
+// 10000 gives the default. False, with *projection unchanged, when the result would not be
+// finite or invertible (zero or non-finite aspect, an angle that is 0 or a whole turn).
+bool PerspectiveProjection(float fieldOfViewDegrees, float aspectRatio, Matrix4* projection,
+                           float farPlane = kCameraFarPlane);
+
+// A far plane that takes in everything within `eyeDistance` of the point looked at, for a camera
+// that far from it: twice the distance, never below kCameraFarPlane.
+float FarPlaneForDistance(double eyeDistance);
 
 // The pixel mapping of a w x h target: clip x, y in -1..1 to pixels with y downwards.
 Matrix4 ViewportMatrix(float width, float height);

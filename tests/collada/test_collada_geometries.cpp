@@ -131,16 +131,16 @@ TEST(ColladaGeometry, StridesAndCountsTheTextCannotBackAreHarmless) {
   }
 }
 
-TEST(ColladaGeometry, ShortValueTextsAndSpacesFollowTheConventions) {
-  ModelPtr model = ImportText(Mesh("", R"(
-  <source id="s"><float_array count="6">  1   2 3	9 4 </float_array><technique_common><accessor stride="3"/></technique_common></source>)"));
+TEST(ColladaGeometry, ValuesBrokenOverLinesReadExactly) {
+  ModelPtr model = ImportText(Mesh("", "<source id=\"s\"><float_array count=\"6\">  1   2\n3\t9\r\n4 </float_array>"
+                                       "<technique_common><accessor stride=\"3\"/></technique_common></source>"));
   const FloatArray* array = FindFloatArray(OnlyGeometry(model), u"s");
   ASSERT_EQ(GrowArrayCount(array->tuples), 2);
+  const float* first = GrowArrayGet<float>(array->tuples, 0);
   const float* second = GrowArrayGet<float>(array->tuples, 1);
-  // "3<tab>9" is one value (3); the last tuple lacks its third value, which is 0.
-  EXPECT_FLOAT_EQ(GrowArrayGet<float>(array->tuples, 0)[2], 3.0f);
-  EXPECT_FLOAT_EQ(second[0], 4.0f);
-  EXPECT_FLOAT_EQ(second[2], 0.0f);
+  EXPECT_EQ(std::vector<float>(first, first + 3), (std::vector<float>{1, 2, 3}));
+  // The last tuple lacks its third value, which is 0.
+  EXPECT_EQ(std::vector<float>(second, second + 3), (std::vector<float>{9, 4, 0}));
 }
 
 TEST(ColladaGeometry, InputsOfOtherSemanticsAndDamagedListsAreSkipped) {
@@ -155,18 +155,20 @@ TEST(ColladaGeometry, InputsOfOtherSemanticsAndDamagedListsAreSkipped) {
                               &warnings);
   const ModelGeometry* geometry = OnlyGeometry(model);
   ASSERT_EQ(GrowArrayCount(geometry->polygons), 3);
-  // The tangent is not recorded, so the stream splits at every index; indices 9 select no
-  // position and their triangles are dropped.
+  // The tangent is not recorded, but its offset counts in the stride: one triangle of three
+  // corners with two indices each.
   const PolygonData* tangent = At<PolygonData>(geometry->polygons, 0);
-  EXPECT_EQ(PolygonStride(tangent), 1);
-  EXPECT_TRUE(Indices(tangent).empty());
+  EXPECT_EQ(tangent->otherOffset, 1);
+  EXPECT_EQ(PolygonStride(tangent), 2);
+  EXPECT_EQ(Indices(tangent), (std::vector<int32_t>{0, 9, 1, 9, 2, 9}));
   const PolygonData* noOffsets = At<PolygonData>(geometry->polygons, 1);
   EXPECT_EQ(PolygonStride(noOffsets), 0);
   EXPECT_TRUE(Indices(noOffsets).empty());
+  // An offset whose stride would not fit 32 bits is refused with its input.
   const PolygonData* huge = At<PolygonData>(geometry->polygons, 2);
-  EXPECT_EQ(huge->vertexOffset, 2147483647);
-  EXPECT_EQ(GrowArrayCount(huge->indices) / PolygonStride(huge), 0);
-  EXPECT_GE(warnings.Messages().size(), 3u);
+  EXPECT_EQ(huge->vertexOffset, -1);
+  EXPECT_EQ(PolygonStride(huge), 0);
+  EXPECT_GE(warnings.Messages().size(), 4u);
 }
 
 TEST(ColladaGeometry, GeometriesWithoutMeshOrVerticesAreSkipped) {

@@ -63,7 +63,8 @@ TEST(ColladaNumbers, ManyGeneratedTokensConvertLikeStrtodAndAtoi) {
     tokens.push_back(token);
   }
   std::string text;
-  for (const std::string& token : tokens) text += token + " ";
+  const char* separators[] = {" ", "\n", "\t", "\r\n  "};  // any XML white space separates
+  for (std::size_t k = 0; k < tokens.size(); ++k) text += tokens[k] + separators[k % std::size(separators)];
   std::vector<float> floats(tokens.size());
   std::vector<int32_t> ints(tokens.size());
   std::size_t position = 0;
@@ -81,14 +82,16 @@ TEST(ColladaNumbers, ManyGeneratedTokensConvertLikeStrtodAndAtoi) {
   }
 }
 
-TEST(ColladaNumbers, OnlySpacesSeparateAndLimitsHold) {
+TEST(ColladaNumbers, XmlWhiteSpaceSeparatesAndLimitsHold) {
   struct Case {
     const char* text;
     int64_t limit;
     std::vector<int32_t> values;
   } cases[] = {
       {"  1   2 3 ", -1, {1, 2, 3}},
-      {"1\t2 3\n4 5", -1, {1, 3, 5}},
+      {"1\t2 3\n4 5", -1, {1, 2, 3, 4, 5}},
+      {"1\r\n2\n\n\t3", -1, {1, 2, 3}},
+      {"7\v8 9", -1, {7, 9}},  // a vertical tab is not XML white space: "7\v8" reads as 7
       {"1 2 3 4", 2, {1, 2}},
       {"", -1, {}},
       {"     ", -1, {}},

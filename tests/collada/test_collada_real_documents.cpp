@@ -1,7 +1,10 @@
 // Every real COLLADA document of the shared fixtures: it loads, and its figures match what the
 // document holds. The expected figures were worked out once from the documents with a separate
 // script (Python, xml.etree) that applies the reading rules; they were never taken from this
-// importer. `listsWithMaterial` counts the primitive lists whose "material" names a material, or
+// importer. Values are split at any XML white space and a list's stride counts all of its inputs;
+// the vertex figures of animation_hierarchical (tangent inputs), morph_weight_animation and
+// skin_and_morph (values broken over lines) were worked out again by the script under those
+// rules. `listsWithMaterial` counts the primitive lists whose "material" names a material, or
 // a symbol that the first "instance_material" of that symbol in the visual scenes binds to one.
 #include <gtest/gtest.h>
 
@@ -44,9 +47,9 @@ const Expected kDocuments[] = {
     {"assimp/Collada/sphere.dae", 1, 1, 1, 2280, 1, 0, 0, {"lambert1", {0.5f, 0.5f, 0.5f, 1}, ""}, "", 0, 1, 0, 0, 0, {}},
     {"assimp/Collada/teapot_instancenodes.DAE", 1, 1, 1, 3072, 1, 0, 0, {"ColorMaterial_1C1CB100", {0.109804f, 0.109804f, 0.694118f, 1}, ""}, "", 0, 2, 0, 0, 0, {}},
     {"assimp/invalid/box_nested_animation_4286.dae", 1, 1, 1, 0, 1, 0, 0, {"Material-material", {0.8f, 0.8f, 0.8f, 1}, ""}, "", 1, 1, 1, 40, 40, {"Bone"}},
-    {"khronos-cts-ctf2007/Collada/04_ColladaCore/animation_hierarchical/animation_hierarchical.dae", 4, 4, 4, 84, 1, 0, 0, {"phong2", {0.104429f, 0.5f, 0.091f, 1}, ""}, "", 0, 2, 0, 0, 0, {}},
+    {"khronos-cts-ctf2007/Collada/04_ColladaCore/animation_hierarchical/animation_hierarchical.dae", 4, 4, 4, 144, 1, 0, 0, {"phong2", {0.104429f, 0.5f, 0.091f, 1}, ""}, "", 0, 2, 0, 0, 0, {}},
     {"khronos-cts-ctf2007/Collada/04_ColladaCore/asset_scale_upaxis/asset_scale_upaxis.dae", 1, 1, 1, 19980, 1, 0, 0, {"material1", {0.7f, 0.65f, 0.65f, 1}, ""}, "", 0, 5, 0, 0, 0, {}},
-    {"khronos-cts-ctf2007/Collada/04_ColladaCore/morph_weight_animation/morph_weight_animation.dae", 4, 4, 4, 4545, 1, 0, 0, {"lambert1", {0.5f, 0.5f, 0.5f, 1}, ""}, "", 0, 5, 3, 10, 0, {}},
+    {"khronos-cts-ctf2007/Collada/04_ColladaCore/morph_weight_animation/morph_weight_animation.dae", 4, 4, 4, 9120, 1, 0, 0, {"lambert1", {0.5f, 0.5f, 0.5f, 1}, ""}, "", 0, 5, 3, 10, 0, {}},
     {"khronos-cts-ctf2007/Collada/10_MayaExported/04_Materials_And_Textures/simple_010_TextureFormats-PNG_02/simple_010_TextureFormats-PNG_02.dae", 16, 0, 0, 0, 2, 0, 1, {"lambert2", {0, 0, 0, 0}, ""}, "../../../../Textures/PNGTestTexture.png", 0, 5, 0, 0, 0, {}},
     {"khronos-cts-ctf2007/Collada/10_MayaExported/05_Vertex_Attributes/simple_000_N_TexCoord_sets_00/simple_000_N_TexCoord_sets_00.dae", 1, 0, 0, 0, 1, 0, 5, {"layeredTexture1Material", {0, 0, 0, 0}, ""}, "../../../../Textures/Texture_5.jpg", 0, 3, 0, 0, 0, {}},
     {"khronos-cts-ctf2007/Collada/11_MaxExported/01_ExportOptions/simple_001_PolyList_00/simple_001_PolyList_00.dae", 1, 1, 1, 9, 1, 0, 0, {"ColorMaterial_1749274", {0.101961f, 0.694118f, 0.101961f, 1}, ""}, "", 0, 4, 0, 0, 0, {}},
@@ -55,7 +58,7 @@ const Expected kDocuments[] = {
     {"khronos-cts/collada/library_geometries/geometry/mesh/source/float_array/NaN/NaN.dae", 1, 1, 1, 6, 1, 1, 1, {"lambert1", {0, 0, 0, 0}, "file1"}, "fullRed.png", 0, 3, 0, 0, 0, {}},
     {"khronos-cts/collada/library_images/image/image_1_load/image_1_load.dae", 1, 1, 1, 6, 1, 0, 1, {"lambert1", {0, 0, 0, 0}, ""}, "fullRed.png", 0, 3, 0, 0, 0, {}},
     {"threejs/elf/elf.dae", 1, 4, 4, 42624, 4, 4, 4, {"pasted__lambert2SG_001-material", {0, 0, 0, 0}, "ce_jpg"}, "ce.jpg", 0, 1, 0, 0, 0, {}},
-    {"threejs/skin_and_morph.dae", 2, 2, 1, 414, 1, 0, 0, {"lambert1", {0.9f, 0.5f, 0.5f, 1}, ""}, "", 7, 2, 0, 0, 0, {"joint1", "joint2", "joint3"}},
+    {"threejs/skin_and_morph.dae", 2, 2, 1, 480, 1, 0, 0, {"lambert1", {0.9f, 0.5f, 0.5f, 1}, ""}, "", 7, 2, 0, 0, 0, {"joint1", "joint2", "joint3"}},
     {"threejs/stormtrooper/stormtrooper.dae", 1, 1, 1, 19554, 1, 1, 1, {"Stormtroopermat-material", {0, 0, 0, 0}, "Stormtrooper_D"}, "Stormtrooper_D.jpg", 52, 2, 65, 7540, 7540, {"mixamorig_Hips", "mixamorig_Spine", "mixamorig_Spine1"}},
     // clang-format on
 };

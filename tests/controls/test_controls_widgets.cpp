@@ -38,7 +38,7 @@ TEST_F(ControlsTest, TextButtonDarkensWhileHeldAndClicksOnReleaseOffTheButton) {
   button.fillColor = {255, 250, 180, 80};
   button.textColor = {255, 100, 80, 80};
   button.SetLabel(u"配置リストをファイルに書き出し");
-  button.Create(&parent, 10, 10, 260, 35);
+  button.Create(&parent, 10, 10, 260, 35, 1.0f);
   parent.show();
 
   EXPECT_EQ(Pixel(&button, 130, 30), Rgb(250, 180, 80));  // plate below the label
@@ -55,6 +55,65 @@ TEST_F(ControlsTest, TextButtonDarkensWhileHeldAndClicksOnReleaseOffTheButton) {
   EXPECT_EQ(button.clicks, 1);
   EXPECT_FALSE(button.Pressed());
   EXPECT_EQ(Pixel(&button, 130, 30), Rgb(250, 180, 80));
+}
+
+// Records what the list and title buttons ask of the pane they were given.
+struct RecordingPanes : PlacementActions, RowSelection, WindowActions {
+  int32_t TogglePlaceAsCopy() override { return placeAsCopy = 1 - placeAsCopy; }
+  bool RequestRemoval(int32_t row) override {
+    removedRows.push_back(row);
+    return true;
+  }
+  bool WritePlacementFiles() override { return ++writes > 0; }
+  int32_t SelectedRow() const override { return selected; }
+  void Close() override { ++closes; }
+  void Minimize() override { ++minimizes; }
+  void ToggleMaximize() override { ++maximizes; }
+  int32_t placeAsCopy = 0;
+  int32_t selected = 0;
+  std::vector<int32_t> removedRows;
+  int writes = 0, closes = 0, minimizes = 0, maximizes = 0;
+};
+
+TEST_F(ControlsTest, ButtonsActOnThePanesTheyWereGiven) {
+  QWidget parent;
+  parent.resize(400, 300);
+  RecordingPanes panes;
+  CButtonCopy copy(&panes);
+  CButtonDelete remove(&panes, &panes);
+  CButtonWriteFile write(&panes);
+  CButtonClose close(&panes);
+  CButtonMinimize minimize(&panes);
+  CButtonMaximize maximize(&panes);
+  copy.SetLabel(kPlaceOriginalLabel);
+  CCustomButton* buttons[] = {&copy, &remove, &write, &close, &minimize, &maximize};
+  for (int i = 0; i < 6; ++i) buttons[i]->Create(&parent, 10, 10 + 40 * i, 100, 30, 1.0f);
+  parent.show();
+
+  QTest::mouseClick(&copy, Qt::LeftButton);
+  EXPECT_EQ(copy.Label(), kPlaceCopyLabel);
+  QTest::mouseClick(&copy, Qt::LeftButton);
+  EXPECT_EQ(copy.Label(), kPlaceOriginalLabel);
+  panes.selected = 3;
+  QTest::mouseClick(&remove, Qt::LeftButton);
+  panes.selected = 0;
+  QTest::mouseClick(&remove, Qt::LeftButton);
+  EXPECT_EQ(panes.removedRows, std::vector<int32_t>({3, 0}));
+  QTest::mouseClick(&write, Qt::LeftButton);
+  QTest::mouseClick(&close, Qt::LeftButton);
+  QTest::mouseClick(&minimize, Qt::LeftButton);
+  QTest::mouseClick(&maximize, Qt::LeftButton);
+  QTest::mouseClick(&maximize, Qt::LeftButton);
+  EXPECT_EQ(panes.writes, 1);
+  EXPECT_EQ(panes.closes, 1);
+  EXPECT_EQ(panes.minimizes, 1);
+  EXPECT_EQ(panes.maximizes, 2);
+
+  // Without a pane to act on a click does nothing.
+  CButtonWriteFile orphan(nullptr);
+  orphan.Create(&parent, 200, 10, 100, 30, 1.0f);
+  QTest::mouseClick(&orphan, Qt::LeftButton);
+  EXPECT_FALSE(orphan.Pressed());
 }
 
 TEST_F(ControlsTest, ImageButtonAndCheckBoxShowTheirPictures) {
@@ -74,13 +133,13 @@ TEST_F(ControlsTest, ImageButtonAndCheckBoxShowTheirPictures) {
   QWidget parent;
   parent.resize(200, 100);
   CountingButton image;
-  image.Create(&parent, 0, 0, 28, 28);
+  image.Create(&parent, 0, 0, 28, 28, 1.0f);
   image.LoadImages(normalPath, pressedPath);
   CCheckBox box;
-  box.Create(&parent, 40, 0, 18, 18);
+  box.Create(&parent, 40, 0, 18, 18, 1.0f);
   box.LoadImages(normalPath, pressedPath);
   CCheckBox missing;
-  missing.Create(&parent, 80, 0, 18, 18);
+  missing.Create(&parent, 80, 0, 18, 18, 1.0f);
   missing.LoadImages(u"./no/such/picture.png", u"./no/such/other.png");
   parent.show();
 
@@ -176,8 +235,8 @@ TEST_F(ControlsTest, EditFieldTypesParsesAndShowsFocus) {
   parent.resize(200, 100);
   CEditWindow field;
   CEditWindow other;
-  field.Create(&parent, 10, 10);
-  other.Create(&parent, 100, 10);
+  field.Create(&parent, 10, 10, 1.0f);
+  other.Create(&parent, 100, 10, 1.0f);
   ASSERT_TRUE(ShowActive(&parent));
   EXPECT_EQ(Pixel(&field, 58, 18), Rgb(100, 80, 80));
 
@@ -240,7 +299,7 @@ TEST_F(ControlsTest, EditFieldKeysFollowTheKeyNotTheLayout) {
   // The same through a key event as the X11 platform delivers it.
   QWidget parent;
   CEditWindow field;
-  field.Create(&parent, 0, 0);
+  field.Create(&parent, 0, 0, 1.0f);
   QKeyEvent shiftedZero(QEvent::KeyPress, Qt::Key_Equal, Qt::ShiftModifier, 19, 0, 0,
                         QStringLiteral("="));
   QCoreApplication::sendEvent(&field, &shiftedZero);

@@ -19,6 +19,7 @@
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/models/PlacedModel.h"
 #include "fieldview/view/VerolanthMainField.h"
+#include "fieldview/view/ViewCulling.h"
 #include "model/CursorList.h"
 #include "platform/DriverLeakSuppressions.h"
 #include "model/ModelData.h"
@@ -121,10 +122,15 @@ TEST_F(FieldViewTest, CellsDrawOverTheLowDetailFieldOnceTheirLoaderThreadIsClear
   view.RunOneFrame();
   EXPECT_TRUE(rendertest::Greenish(host.Centre()))
       << host.Centre().r << " " << host.Centre().g << " " << host.Centre().b;
+  // Nothing changed: the frame is not rendered again.
+  const int64_t rendered = view.FramesRendered();
+  view.RunOneFrame();
+  EXPECT_EQ(view.FramesRendered(), rendered);
 
   std::thread stillLoading;  // any thread object: the cell's loader pass has not waited for it
   cell->loaderThread.store(&stillLoading);
   view.RunOneFrame();
+  EXPECT_EQ(view.FramesRendered(), rendered + 1);
   EXPECT_TRUE(rendertest::Reddish(host.Centre()))
       << host.Centre().r << " " << host.Centre().g << " " << host.Centre().b;
 
@@ -132,6 +138,36 @@ TEST_F(FieldViewTest, CellsDrawOverTheLowDetailFieldOnceTheirLoaderThreadIsClear
   cell->ready.store(0);
   view.RunOneFrame();
   EXPECT_TRUE(rendertest::Reddish(host.Centre()));
+}
+
+TEST(ViewCulling, OnlyBoxesWhollyBeyondOnePlaneAreSkipped) {
+  Camera camera = FrontCamera();  // at (0, -10, 0) looking along +y
+  const Matrix4 viewProjection = Multiply(RenderViewMatrix(&camera), ProjectionMatrix(&camera));
+  struct Case {
+    const char* what;
+    float centre[3];
+    float half;
+    bool outside;
+  };
+  const Case cases[] = {
+      {"in front", {0, 0, 0}, 1, false},
+      {"behind the eye", {0, -30, 0}, 1, true},
+      {"far to the left", {-500, 0, 0}, 1, true},
+      {"straddling the left edge", {-6, 0, 0}, 3, false},
+      {"around the eye", {0, -10, 0}, 2, false},
+      {"past the far plane", {0, 20000, 0}, 1, true},
+  };
+  for (const Case& c : cases) {
+    GpuModel model{};
+    InitGpuModel(&model);
+    for (int i = 0; i < 8; ++i) {
+      model.corners[i][0] = c.centre[0] + ((i & 1) ? c.half : -c.half);
+      model.corners[i][1] = c.centre[1] + ((i & 2) ? c.half : -c.half);
+      model.corners[i][2] = c.centre[2] + ((i & 4) ? c.half : -c.half);
+    }
+    EXPECT_EQ(OutsideView(&model, viewProjection), c.outside) << c.what;
+    ReleaseGpuModel(&model);
+  }
 }
 
 // The names of the loaded field cells and the most that were ever loaded at once.

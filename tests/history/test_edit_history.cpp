@@ -174,7 +174,11 @@ TEST(EditHistory, ARefusedStepStaysToBeTriedAgain) {
 
 TEST(EditHistory, ClearForgetsEverythingAndTheDepthIsBounded) {
   Session session;
-  for (int i = 0; i < 1005; ++i) session.Place(("m" + std::to_string(i)).c_str());
+  for (int i = 0; i < 1005; ++i) {
+    std::string name = "m";
+    name.append(std::to_string(i));
+    session.Place(name.c_str());
+  }
   EXPECT_EQ(session.history.UndoCount(), 1000u);
   int undone = 0;
   while (session.history.Undo(session.list)) ++undone;

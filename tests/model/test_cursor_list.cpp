@@ -101,6 +101,44 @@ TEST(CursorList, RemoveAtFollowsTheCursorRules) {
   }
 }
 
+TEST(CursorList, AtGivesThePositionsNodeFromEveryCursorPlace) {
+  CursorList* list = MakeList(10);
+  for (int cursorAt = 1; cursorAt <= 10; ++cursorAt) {
+    PlaceCursor(list, cursorAt);
+    for (int position = 1; position <= 10; ++position) {
+      EXPECT_EQ(&payloads[position - 1], CursorListAt(list, position))
+          << "cursor " << cursorAt << ", position " << position;
+    }
+    EXPECT_EQ(cursorAt, list->cursorPos);
+  }
+  // After removals the walk still lands on what is left, in order.
+  CursorListRemoveAt(list, 4);
+  CursorListRemoveAt(list, 8);
+  const std::vector<int> left = {0, 1, 2, 4, 5, 6, 7, 9};
+  for (int position = 1; position <= 8; ++position) {
+    EXPECT_EQ(&payloads[left[static_cast<size_t>(position - 1)]], CursorListAt(list, position));
+  }
+  CursorListDestroy(list);
+}
+
+TEST(CursorList, ForEachVisitsEveryPayloadInOrderAndKeepsTheCursor) {
+  CursorList* list = MakeList(6);
+  CursorListRemoveAt(list, 2);
+  PlaceCursor(list, 3);
+  std::vector<int> visited;
+  CursorListForEach(list, [&](void* payload) {
+    visited.push_back(static_cast<int>(static_cast<int*>(payload) - payloads));
+  });
+  EXPECT_EQ(std::vector<int>({0, 2, 3, 4, 5}), visited);
+  EXPECT_EQ(3, list->cursorPos);
+  visited.clear();
+  CursorListClear(list);
+  CursorListForEach(list, [&](void*) { visited.push_back(0); });
+  CursorListForEach(nullptr, [&](void*) { visited.push_back(0); });
+  EXPECT_TRUE(visited.empty());
+  CursorListDestroy(list);
+}
+
 TEST(CursorList, AppendAfterEmptyingStartsAgainAtPositionOne) {
   CursorList* list = MakeList(1);
   CursorListRemoveAt(list, 1);

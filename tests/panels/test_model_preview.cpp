@@ -13,9 +13,10 @@
 #include <fstream>
 #include <mutex>
 
-#include "app/context/AppContext.h"
+#include "controls/EditWindow.h"
 #include "panels/ModelTreeWindow.h"
 #include "panels/ModelViewerWindow.h"
+#include "panels/PreviewOnDefinitionClick.h"
 #include "tests/app/QtTestSupport.h"
 
 namespace {
@@ -50,27 +51,24 @@ class ModelPreviewTest : public ::testing::Test {
     TestApplication();
     previous_ = QDir::currentPath();
     QDir::setCurrent(QString::fromStdString(world_.string()));
-    FillAppContext(&context_, {1920, 1080, 1080, 96});
-    PublishAppContext(&context_);
     main_ = std::make_unique<QWidget>();
     main_->resize(1371, 771);
     for (int i = 0; i < 3; ++i) {
-      context_.randomScaleEdit[i] = new CEditWindow;
-      context_.randomScaleEdit[i]->Create(main_.get(), 1111 + 90 * i, 424);
-      context_.randomRotationEdit[i] = new CEditWindow;
-      context_.randomRotationEdit[i]->Create(main_.get(), 1111 + 90 * i, 484);
-      context_.randomScaleEdit[i]->SetValue(5.0f);
-      context_.randomRotationEdit[i]->SetValue(7.5f);
+      fields_.randomScaleEdit[i] = new CEditWindow;
+      fields_.randomScaleEdit[i]->Create(main_.get(), 1111 + 90 * i, 424, 1.0f);
+      fields_.randomRotationEdit[i] = new CEditWindow;
+      fields_.randomRotationEdit[i]->Create(main_.get(), 1111 + 90 * i, 484, 1.0f);
+      fields_.randomScaleEdit[i]->SetValue(5.0f);
+      fields_.randomRotationEdit[i]->SetValue(7.5f);
     }
     viewer_ = new CModelViewerWindow;
-    viewer_->SetCursorModelOffer([this](std::u16string_view path) {
+    auto offer = [this](std::u16string_view path) {
       std::unique_lock<std::mutex> lock(mutex_);
       offered_.emplace_back(path);
       released_.wait(lock, [this] { return !holdOffers_; });
-    });
-    ASSERT_TRUE(viewer_->Create(main_.get(), 20, 395, 260, 260, MG_BUILD_DIR "/shader"))
+    };
+    ASSERT_TRUE(viewer_->Create(main_.get(), 20, 395, 260, 260, offer, MG_BUILD_DIR "/shader"))
         << viewer_->DeviceDescription();
-    context_.modelViewerPane = viewer_;
     main_->show();
   }
 
@@ -81,7 +79,6 @@ class ModelPreviewTest : public ::testing::Test {
       viewer_->Join();
     }
     main_.reset();
-    PublishAppContext(nullptr);
     QDir::setCurrent(previous_);
   }
 
@@ -113,7 +110,11 @@ class ModelPreviewTest : public ::testing::Test {
 
   static inline fs::path world_;
   QString previous_;
-  AppContext context_;
+  // The six random-range fields, as the builder makes them.
+  struct {
+    CEditWindow* randomScaleEdit[3] = {};
+    CEditWindow* randomRotationEdit[3] = {};
+  } fields_;
   std::unique_ptr<QWidget> main_;
   CModelViewerWindow* viewer_ = nullptr;
   std::mutex mutex_;
@@ -134,8 +135,11 @@ TEST_F(ModelPreviewTest, DefinitionClickLoadsTheModelAndZeroesTheFields) {
   EXPECT_EQ(ModelPixels(viewer_->LastFrame()), 0);  // background only before any model
 
   auto* tree = new CModelTreeWindow;
-  tree->Create(main_.get(), 20, 76, 260, 275);
-  context_.modelTreePane = tree;
+  PreviewOnDefinitionClick click(
+      viewer_, {fields_.randomScaleEdit[0], fields_.randomScaleEdit[1],
+                fields_.randomScaleEdit[2], fields_.randomRotationEdit[0],
+                fields_.randomRotationEdit[1], fields_.randomRotationEdit[2]});
+  tree->Create(main_.get(), 20, 76, 260, 275, &click);
   // Click down the folders to the first definition file, then the file itself.
   QTreeWidgetItem* item = tree->treeControl->window->topLevelItem(0);
   const fs::path& target = definitions.front();
@@ -150,8 +154,8 @@ TEST_F(ModelPreviewTest, DefinitionClickLoadsTheModelAndZeroesTheFields) {
   ASSERT_NE(item, nullptr);
   tree->ClickItem(item);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_FLOAT_EQ(context_.randomScaleEdit[i]->Value(), 0.0f);
-    EXPECT_EQ(context_.randomRotationEdit[i]->Text(), "0.000000");
+    EXPECT_FLOAT_EQ(fields_.randomScaleEdit[i]->Value(), 0.0f);
+    EXPECT_EQ(fields_.randomRotationEdit[i]->Text(), "0.000000");
   }
   ASSERT_NE(viewer_->Definition(), nullptr);
   ASSERT_GT(viewer_->Definition()->entryCount, 0);

@@ -70,8 +70,7 @@ class ModelTreeTest : public ::testing::Test {
     parentWindow_ = std::make_unique<QWidget>();
     parentWindow_->resize(600, 400);
     tree_ = new CModelTreeWindow;
-    tree_->Create(parentWindow_.get(), 20, 20, 260, 275);
-    tree_->SetClickSink(&sink_);
+    tree_->Create(parentWindow_.get(), 20, 20, 260, 275, &sink_);
     parentWindow_->show();
   }
   void TearDown() override {
@@ -218,7 +217,7 @@ TEST_F(ModelTreeTest, LookAndScrollBars) {
 TEST_F(ModelTreeTest, MissingModelFolderLeavesTheRootEmpty) {
   fs::remove_all(root_ / "model");
   CModelTreeWindow other;
-  other.Create(parentWindow_.get(), 300, 20, 260, 200);
+  other.Create(parentWindow_.get(), 300, 20, 260, 200, nullptr);
   ASSERT_EQ(other.treeControl->window->topLevelItemCount(), 1);
   EXPECT_EQ(other.treeControl->window->topLevelItem(0)->childCount(), 0);
   // The background of the control where no item is.

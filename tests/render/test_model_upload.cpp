@@ -163,7 +163,7 @@ TEST_F(RenderTest, SourceIdsThatNameNoArrayAreAbsent) {
     const bool position = std::u16string_view(c.position) == u"pos";
     EXPECT_EQ(v[0].position[0], position ? 1.0f : 0.0f);
     EXPECT_EQ(v[0].influences[0].weight, position ? 1.0f : 0.0f);  // weights follow the position
-    EXPECT_EQ(v[0].normal[2], std::u16string_view(c.normal) == u"nrm" ? 1.0f : 0.0f);
+    EXPECT_EQ(v[0].normal[2], 1.0f);  // its own normal, or +z for a missing one without a face
     EXPECT_EQ(v[0].color[0], std::u16string_view(c.color) == u"col" ? 0.5f : 0.0f);
     EXPECT_EQ(v[0].color[3], std::u16string_view(c.color) == u"col" ? 1.0f : 0.0f);
     EXPECT_EQ(v[0].texCoord[1], std::u16string_view(c.texture) == u"uv" ? 0.5f : 0.0f);

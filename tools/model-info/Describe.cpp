@@ -50,7 +50,8 @@ void Polygons(JsonWriter* json, const PolygonData* polygons) {
   const std::pair<const char*, int32_t> offsets[] = {{"vertexOffset", polygons->vertexOffset},
                                                      {"normalOffset", polygons->normalOffset},
                                                      {"colorOffset", polygons->colorOffset},
-                                                     {"texOffset", polygons->texOffset}};
+                                                     {"texOffset", polygons->texOffset},
+                                                     {"otherOffset", polygons->otherOffset}};
   for (const auto& [key, value] : offsets) {
     json->Key(key);
     json->Integer(value);

@@ -24,6 +24,7 @@
 #include "platform/TextEncoding.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
+#include "render/ModelFraming.h"
 #include "render/math/Matrix.h"
 #include "tools/render-model/PngWriter.h"
 
@@ -139,8 +140,12 @@ std::string ShaderDirectory(const char* argv0) {
   return MG_SHADER_DIR;
 }
 
-// The preview's framing: target at the box centre, the eye at zoom^1.2 on the orbit.
-void FrameCamera(const GpuModel& model, const Options& options, Camera* camera) {
+// The preview's framing: target at the centre of the box as drawn, the eye at zoom^1.2 on the
+// orbit, the far plane beyond the model.
+void FrameCamera(const GpuModel& model, const ModelData* data, const Options& options, Camera* camera) {
+  const ModelFraming framing = FrameModel(data);
+  const float* center = framing.valid ? framing.center : model.center;
+  const float radius = framing.valid ? framing.radius : model.radius;
   InitializeCamera(camera);
   camera->viewportWidth = kRenderWidth;
   camera->viewportHeight = kRenderHeight;
@@ -153,10 +158,10 @@ void FrameCamera(const GpuModel& model, const Options& options, Camera* camera) 
     camera->sunTarget[i] = 0;
     camera->shadowEye[i] = shadow[i];
     camera->shadowTarget[i] = 0;
-    camera->target[i] = model.center[i];
+    camera->target[i] = center[i];
   }
   camera->lightIntensity = 0.7f;
-  camera->zoom = options.zoom > 0 ? options.zoom : 2.0f * model.radius;
+  camera->zoom = options.zoom > 0 ? options.zoom : 2.0f * radius;
   camera->pitch = options.pitch;
   camera->yaw = options.yaw;
   const double distance = std::pow(static_cast<double>(camera->zoom), 1.2);
@@ -166,6 +171,7 @@ void FrameCamera(const GpuModel& model, const Options& options, Camera* camera) 
   float length = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
   for (int i = 0; i < 3; ++i)
     camera->eye[i] = static_cast<float>(camera->target[i] + (length > 0 ? u[i] / length : 0) * distance);
+  camera->farPlane = FarPlaneForDistance(distance);
 }
 
 }  // namespace
@@ -178,11 +184,14 @@ int main(int argc, char** argv) {
   const std::u16string path = Utf8ToUtf16(options.model);
   ModelData* data = CreateModelData();
   bool read = false;
+  WarningSink warnings;
   switch (ChooseModelReader(path, ReaderRule::kExtensionToken)) {
-    case ModelFileKind::kTextModel: read = ReadModelFile(data, path); break;
-    case ModelFileKind::kCollada: read = ImportCollada(data, path); break;
+    case ModelFileKind::kTextModel: read = ReadModelFile(data, path, &warnings); break;
+    case ModelFileKind::kCollada: read = ImportCollada(data, path, &warnings); break;
     case ModelFileKind::kNone: break;
   }
+  for (const std::string& warning : warnings.Messages())
+    std::fprintf(stderr, "render-model: warning: %s\n", warning.c_str());
   if (!read) {
     std::fprintf(stderr, "render-model: cannot read the model %s\n", options.model.c_str());
     ReleaseModelData(data);
@@ -243,7 +252,7 @@ int main(int argc, char** argv) {
 #endif
 
   Camera camera;
-  FrameCamera(model, options, &camera);
+  FrameCamera(model, data, options, &camera);
   std::vector<uint8_t> picture;
   device.SetPresentHandler([&](const uint8_t* bgra, int width, int height, int stride) {
     picture.assign(bgra, bgra + static_cast<size_t>(stride) * height);

@@ -1,0 +1,55 @@
+// The render core's status helper; see VulkanCheck.h.
+#include "render/VulkanCheck.h"
+
+#include <mutex>
+
+#include "render/DeviceState.h"
+
+namespace {
+
+const char* ResultName(VkResult result) {
+  switch (result) {
+    case VK_NOT_READY: return "VK_NOT_READY";
+    case VK_TIMEOUT: return "VK_TIMEOUT";
+    case VK_INCOMPLETE: return "VK_INCOMPLETE";
+    case VK_ERROR_OUT_OF_HOST_MEMORY: return "VK_ERROR_OUT_OF_HOST_MEMORY";
+    case VK_ERROR_OUT_OF_DEVICE_MEMORY: return "VK_ERROR_OUT_OF_DEVICE_MEMORY";
+    case VK_ERROR_INITIALIZATION_FAILED: return "VK_ERROR_INITIALIZATION_FAILED";
+    case VK_ERROR_DEVICE_LOST: return "VK_ERROR_DEVICE_LOST";
+    case VK_ERROR_MEMORY_MAP_FAILED: return "VK_ERROR_MEMORY_MAP_FAILED";
+    case VK_ERROR_LAYER_NOT_PRESENT: return "VK_ERROR_LAYER_NOT_PRESENT";
+    case VK_ERROR_EXTENSION_NOT_PRESENT: return "VK_ERROR_EXTENSION_NOT_PRESENT";
+    case VK_ERROR_FEATURE_NOT_PRESENT: return "VK_ERROR_FEATURE_NOT_PRESENT";
+    case VK_ERROR_INCOMPATIBLE_DRIVER: return "VK_ERROR_INCOMPATIBLE_DRIVER";
+    case VK_ERROR_TOO_MANY_OBJECTS: return "VK_ERROR_TOO_MANY_OBJECTS";
+    case VK_ERROR_FORMAT_NOT_SUPPORTED: return "VK_ERROR_FORMAT_NOT_SUPPORTED";
+    case VK_ERROR_OUT_OF_POOL_MEMORY: return "VK_ERROR_OUT_OF_POOL_MEMORY";
+    case VK_ERROR_INVALID_SHADER_NV: return "VK_ERROR_INVALID_SHADER_NV";
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+std::string CallFailure(VkResult result, const char* call) {
+  const char* name = ResultName(result);
+  return std::string(call) + " failed (VkResult " +
+         (name != nullptr ? std::string(name) : std::to_string(result)) + ")";
+}
+
+bool Check(std::string* error, VkResult result, const char* call) {
+  if (result == VK_SUCCESS) return true;
+  if (error != nullptr) *error = CallFailure(result, call);
+  return false;
+}
+
+bool Check(DeviceState* state, VkResult result, const char* call) {
+  if (result == VK_SUCCESS) return true;
+  SetLastError(state, CallFailure(result, call));
+  return false;
+}
+
+void SetLastError(DeviceState* state, std::string message) {
+  std::lock_guard<std::mutex> lock(state->errorMutex);
+  state->lastError = std::move(message);
+}
