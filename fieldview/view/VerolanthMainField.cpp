@@ -52,6 +52,7 @@ bool CVerolanthMainField::Create(FieldViewHost* host, int32_t, int32_t, int32_t 
   state_.camera.viewportHeight = renderHeight_;
   if (host_) host_->RepaintWindow();
   CreateEditing();
+  CreateHistory();
   return true;
 }
 
@@ -192,11 +193,6 @@ void CVerolanthMainField::RenderFrame() {
   device_->EndOverlay();
   device_->PresentAndWait();
   framesRendered_.fetch_add(1, std::memory_order_acq_rel);
-}
-
-void CVerolanthMainField::OnKeyboard(const uint8_t keys[256]) {
-  std::lock_guard<std::mutex> lock(stateMutex_);
-  ApplyEditingKeys(&state_.editing, keys);
 }
 
 void CVerolanthMainField::SetClientSize(int32_t width, int32_t height) {
