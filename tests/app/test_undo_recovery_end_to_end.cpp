@@ -148,7 +148,9 @@ class UndoRecoveryEndToEnd : public ::testing::Test {
     text << file.rdbuf();
     std::vector<PlacementSnapshot> placements;
     std::string error;
-    if (*exists) EXPECT_TRUE(ParseRecoveryFile(text.str(), &placements, &error)) << error;
+    if (*exists) {
+      EXPECT_TRUE(ParseRecoveryFile(text.str(), &placements, &error)) << error;
+    }
     return placements;
   }
   static std::vector<std::u16string> Names(const std::vector<PlacementSnapshot>& placements) {
