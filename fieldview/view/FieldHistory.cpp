@@ -327,7 +327,13 @@ void CVerolanthMainField::OnKeyboard(const uint8_t keys[256]) {
   std::memcpy(editingKeys, keys, sizeof editingKeys);
   if (CtrlHeld(keys)) editingKeys[kKeyG] = editingKeys[kKeyZ] = editingKeys[kKeyY] = 0;
   ApplyEditingKeys(&state_.editing, editingKeys);
+  // The shortcuts count every press, also a tap that went down and up between two frames.
+  uint8_t shortcutKeys[256];
+  for (int code = 0; code < 256; ++code) {
+    const bool tapped = pressedSinceFrame_[code].exchange(0, std::memory_order_acq_rel) != 0;
+    shortcutKeys[code] = tapped ? uint8_t(keys[code] | 0x80) : keys[code];
+  }
   if (!editor_) return;
   std::lock_guard<std::mutex> lists(lists_->mutex);
-  ApplyShortcuts(keys);
+  ApplyShortcuts(shortcutKeys);
 }

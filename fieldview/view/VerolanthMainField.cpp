@@ -211,10 +211,12 @@ void CVerolanthMainField::SetAspectRatio(float aspectRatio) {
 
 void CVerolanthMainField::FeedKey(int32_t code, bool down) {
   if (device_) device_->SetKeyState(code, down);
+  if (down && code >= 0 && code < kKeyCount) pressedSinceFrame_[code].store(1, std::memory_order_release);
 }
 
 void CVerolanthMainField::ClearKeys() {
   if (device_) device_->ClearKeyboard();
+  for (auto& pressed : pressedSinceFrame_) pressed.store(0, std::memory_order_release);
 }
 
 FieldViewState CVerolanthMainField::StateSnapshot() const {

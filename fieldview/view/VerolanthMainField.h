@@ -319,6 +319,10 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   EditHistory history_;
   std::unique_ptr<PlacementTarget> historyTarget_;  // a HistoryTarget
   EditShortcuts shortcuts_;
+  // Keys that went down since the frame thread last looked (FeedKey sets, OnKeyboard takes with
+  // acquire / release): the shortcuts see a tap shorter than a frame, the held editing keys do
+  // not (they read the device's state as it is).
+  std::atomic<uint8_t> pressedSinceFrame_[256] = {};
   std::unique_ptr<RecoveryWriter> recovery_;
   bool placementsChanged_ = false;
   std::vector<LoadedModel> supersededModels_;  // offers replaced before the frame took them
