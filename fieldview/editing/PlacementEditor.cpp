@@ -122,13 +122,6 @@ bool PlacementEditor::OnMouseMoveEdit(ClientPoint cursor, const GroundPointFunct
   return true;
 }
 
-void PlacementEditor::FinishMouseMove(ClientPoint cursor, const Float4* pickedPoint) {
-  EditingState& s = *state_;
-  if (pickedPoint != nullptr) s.cursorPoint = *pickedPoint;
-  SetCursorCell(&s, s.cursorPoint.x, s.cursorPoint.y);
-  s.lastCursor = cursor;
-}
-
 bool PlacementEditor::PlaceCursorModel(const PlacementChoice& choice) {
   EditingState& s = *state_;
   const std::u16string cellName(s.cellName.View());

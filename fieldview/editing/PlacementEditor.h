@@ -77,9 +77,6 @@ class PlacementEditor {
   // sub-mode without Shift, applies the edit step, pushes both transforms and stores
   // lastCursor. True when the move was such an edit (no camera move, no pick, no repaint).
   bool OnMouseMoveEdit(ClientPoint cursor, const GroundPointFunction& groundPoint);
-  // The end of any other mouse move: the cursor point picked by the view (null while Shift is
-  // held: it keeps its value), the cell under it, and lastCursor.
-  void FinishMouseMove(ClientPoint cursor, const Float4* pickedPoint);
 
   // Places the cursor model at the placed transform (a second load of the chosen definition's
   // first model), names it, records it and selects its new row. False when the model could not
