@@ -14,6 +14,7 @@
 #include "app/WindowBuilder.h"
 #include "app/context/AppContext.h"
 #include "panels/ModelTreeWindow.h"
+#include "platform/ToolLog.h"
 #include "platform/qt/KeyboardFilter.h"
 #include "platform/qt/QtGlue.h"
 
@@ -101,7 +102,11 @@ int RunApplication(int argc, char** argv) {
   QApplication application(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   InstallTerminationHandlers(&application);
-  AppContext* context = StartApplication(BuildOptions{});
+  FileLog log(DefaultLogFile(), /*echo=*/true);
+  BuildOptions options;
+  options.cacheDirectory = UserCacheDirectory();
+  options.log = &log;
+  AppContext* context = StartApplication(options);
   QApplication::exec();
   FinishApplication(context);
   return kExitStatus;

@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QMouseEvent>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QPainter>
 
 #include "controls/Controls.h"
@@ -19,6 +21,9 @@ constexpr int kTitleRepaintMs = 1000;
 constexpr int kOutlineWidth = 8;
 constexpr int kFrameGrow = 80;   // pane frames: background + 80
 constexpr int kTitleGrow = 50;   // title text: background + 50
+// The smallest restored window: the field view keeps a width (W - 600) and the panes a height.
+constexpr int kMinimumWidth = 640;
+constexpr int kMinimumHeight = 400;
 constexpr Qt::Alignment kNoWrap = Qt::AlignLeft | Qt::AlignTop;
 constexpr int kTextFlags = static_cast<int>(kNoWrap) | Qt::TextSingleLine;
 
@@ -50,6 +55,8 @@ CMainWindow::CMainWindow(AppContext* context) : app_(context) {
   // clicks on child panes that do not take it themselves.
   setFocusPolicy(Qt::NoFocus);
   setGeometry(app_->windowX, app_->windowY, app_->windowWidth, app_->windowHeight);
+  setMinimumSize(std::min(kMinimumWidth, app_->windowWidth),
+                 std::min(kMinimumHeight, app_->windowHeight));
   QObject::connect(&titleTimer_, &QTimer::timeout, this, [this] { repaint(); });
 }
 
@@ -149,11 +156,20 @@ void CMainWindow::LayoutPass(SizeType type) {
   if (a.fieldView && a.fieldView->Window()) a.fieldView->Window()->repaint();
 }
 
+void CMainWindow::EnsureBackBuffer(int width, int height) {
+  AppContext& a = *app_;
+  if (!a.backBuffer || (width <= a.backBufferWidth && height <= a.backBufferHeight)) return;
+  a.backBufferWidth = std::max(width, a.backBufferWidth);
+  a.backBufferHeight = std::max(height, a.backBufferHeight);
+  *a.backBuffer = MakeOffscreenImage(a.backBufferWidth, a.backBufferHeight, a.dpiScale);
+}
+
 void CMainWindow::PaintBackBuffer() {
   AppContext& a = *app_;
   if (!a.backBuffer) return;
   const int dw = a.maximized ? a.screenWidth : a.windowWidth;
   const int dh = a.maximized ? a.screenHeight : a.windowHeight;
+  EnsureBackBuffer(dw, dh);
   const int t = a.titleBarHeight;
   const float dpi = a.dpiScale > 0.0f ? a.dpiScale : 1.0f;
   QPainter p(a.backBuffer);
@@ -272,6 +288,41 @@ void CMainWindow::showEvent(QShowEvent* event) {
     shownOnce_ = true;
     LayoutPass(SizeType::kRestored);
   }
+}
+
+void CMainWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ScheduleOutsideGeometryCheck();
+}
+
+void CMainWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  ScheduleOutsideGeometryCheck();
+}
+
+void CMainWindow::ScheduleOutsideGeometryCheck() {
+  // Checked once the events of a state change have settled: a minimise or maximise may move
+  // and size the window before its new state is reported.
+  if (inLayout_ || geometryCheckPending_) return;
+  geometryCheckPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    geometryCheckPending_ = false;
+    AdoptOutsideGeometry();
+  });
+}
+
+void CMainWindow::AdoptOutsideGeometry() {
+  // A size or place given from outside (the window manager, a tool) becomes the restored
+  // geometry, and the layout follows a new size. While maximised (by the title button) or
+  // minimised the restored geometry stays as it was.
+  AppContext& a = *app_;
+  if (closing_ || !shownOnce_ || a.maximized || isMinimized()) return;
+  a.windowX = x();
+  a.windowY = y();
+  if (width() == a.windowWidth && height() == a.windowHeight) return;
+  a.windowWidth = width();
+  a.windowHeight = height();
+  LayoutPass(SizeType::kRestored);
 }
 
 void CMainWindow::changeEvent(QEvent* event) {

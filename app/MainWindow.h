@@ -36,14 +36,24 @@ class CMainWindow : public QWidget, public AppShell {
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void changeEvent(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  // A back buffer at least as large as the drawing area (a window sized from outside may grow
+  // past the screen).
+  void EnsureBackBuffer(int width, int height);
+  // Sizes and moves from outside the layout pass: checked once the event loop is idle.
+  void ScheduleOutsideGeometryCheck();
+  void AdoptOutsideGeometry();
+
   AppContext* app_;
   QTimer titleTimer_;
   bool inLayout_ = false;
   bool shownOnce_ = false;
   bool closing_ = false;
   bool wasMinimized_ = false;
+  bool geometryCheckPending_ = false;
 };

@@ -14,7 +14,10 @@
 #include "panels/ModelTreeWindow.h"
 #include "panels/ModelViewerWindow.h"
 #include "panels/PreviewOnDefinitionClick.h"
+#include "panels/ThumbnailRenderer.h"
 #include "platform/Paths.h"
+#include "platform/TextEncoding.h"
+#include "platform/ToolLog.h"
 #include "platform/qt/MissingTexture.h"
 #include "platform/qt/QtGlue.h"
 
@@ -71,15 +74,23 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
   a->modelTreePane = tree;
   tree->Create(main, l.modelTree.x, l.modelTree.y, l.modelTree.width, l.modelTree.height,
                definitionClick);
+  const std::filesystem::path thumbnails =
+      options.cacheDirectory.empty() ? std::filesystem::path()
+                                     : options.cacheDirectory / "merrowgate" / "thumbnails";
+  tree->SetThumbnails(new ThumbnailRenderer(thumbnails, options.shaderDirectory, tree));
   tree->repaint();
 
   // 5. The preview with its device, camera and render thread.
   a->modelViewerRect = l.modelViewer;
+  viewer->SetLog(options.log);
   viewer->Create(
       main, l.modelViewer.x, l.modelViewer.y, l.modelViewer.width, l.modelViewer.height,
       [field](std::u16string_view path) { field->OfferCursorModel(path); },
       options.shaderDirectory);
-  viewer->SetTextureFailureHandler(ShowMissingTextureMessage);
+  viewer->SetTextureFailureHandler([log = options.log](const std::u16string& message) {
+    if (log) log->Write(Utf16ToUtf8(message));
+    ShowMissingTextureMessage(message);
+  });
 
   // 6. The three check boxes; the grid starts checked.
   CCheckBox** boxes[3] = {&a->gridCheckBox, &a->skeletonViewCheckBox, &a->colliderCheckBox};

@@ -141,8 +141,18 @@ void ReleaseAnimation(ModelAnimation* animation) {
   delete animation;
 }
 
+ModelData* AcquireModelData(const ModelData* model) {
+  if (model == nullptr) return nullptr;
+  auto* shared = const_cast<ModelData*>(model);
+  shared->sharers.fetch_add(1, std::memory_order_relaxed);
+  return shared;
+}
+
 void ReleaseModelData(ModelData* model) {
   if (model == nullptr) return;
+  // Another holder remains: the record stays. The last holder sees 0 and frees it; acquire
+  // orders its reads after every other holder's release.
+  if (model->sharers.fetch_sub(1, std::memory_order_acq_rel) > 0) return;
   for (int64_t i = 0; i < GrowArrayCount(model->geometries); ++i)
     ReleaseGeometry(RecordAt<ModelGeometry>(model->geometries, i));
   for (int64_t i = 0; i < GrowArrayCount(model->materials); ++i)

@@ -4,6 +4,8 @@
 // referenced from boneArray and from the hierarchy at once and is still one record.
 #pragma once
 
+#include <atomic>
+
 #include <cstdint>
 #include <string_view>
 
@@ -96,6 +98,9 @@ struct ModelAnimation {
 };
 
 struct ModelData {
+  // Holders beyond the creator (0: the creator alone). Copies of one model file share one record
+  // (read only once loaded); each holder calls ReleaseModelData once and the last one frees it.
+  std::atomic<int32_t> sharers;
   Text1024 modelId;
   Text1024 colliderFilePath;
   Text1024 directory;
@@ -109,8 +114,10 @@ struct ModelData {
 
 // Returns a new, empty record with its six collections created.
 ModelData* CreateModelData();
-// Frees every record and collection the model owns, each exactly once, and the model itself.
-// A null model is ignored.
+// Adds a holder of `model` and returns it (null stays null); thread-safe.
+ModelData* AcquireModelData(const ModelData* model);
+// Drops one holder; the last one frees every record and collection the model owns, each exactly
+// once, and the model itself. A null model is ignored. Thread-safe.
 void ReleaseModelData(ModelData* model);
 
 // Record constructors: zero-filled records with their collections created and matrices at

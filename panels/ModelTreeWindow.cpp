@@ -3,16 +3,18 @@
 #include "panels/ModelTreeWindow.h"
 
 #include <QEvent>
-#include <QFontMetrics>
-#include <QHeaderView>
 #include <QIcon>
 #include <QPixmap>
 #include <QRegion>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStyle>
 #include <QTreeWidget>
 
+#include "panels/ModelTreeFilter.h"
 #include "panels/ModelViewerWindow.h"
+#include "panels/TreeHoverTip.h"
+#include "panels/TreeView.h"
 #include "panels/logic/TreeListing.h"
 #include "platform/qt/QtGlue.h"
 
@@ -24,18 +26,11 @@ constexpr int32_t kFolderIcon = 0;
 constexpr int32_t kDefinitionIcon = 1;
 constexpr int32_t kClickScanDepth = 3;
 
-const char* const kTreeStyle =
-    "QTreeWidget { background-color: rgb(90, 70, 70); color: rgb(200, 180, 180);"
-    " border: none; outline: 0; }"
-    "QTreeWidget::item { height: 24px; color: rgb(200, 180, 180);"
-    " background-color: rgb(100, 80, 80); }"
-    "QTreeWidget::item:selected { color: rgb(250, 230, 230);"
-    " background-color: rgb(150, 130, 130); }";
-
 QIcon MakeIcon(std::u16string_view path) {
   const QImage picture = LoadPicture(path);
-  QImage cell(kIconSize, kIconSize, QImage::Format_RGB32);  // 24-bit colour, as the tree shows it
-  cell.fill(Qt::black);
+  // A missing picture gives an empty (transparent) icon: the place stays, nothing is drawn.
+  QImage cell(kIconSize, kIconSize, QImage::Format_ARGB32);
+  cell.fill(Qt::transparent);
   if (!picture.isNull()) {
     cell = picture.scaled(kIconSize, kIconSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
                .convertToFormat(QImage::Format_ARGB32);
@@ -47,18 +42,6 @@ QIcon MakeIcon(std::u16string_view path) {
     icon.addPixmap(pixmap, mode);
   }
   return icon;
-}
-
-// The font of the tree: the tool's family sized so that one line (ascent plus descent) is 24
-// pixels high, as a font created with a cell height of 24.
-QFont TreeFont() {
-  QFont font(ToQString(kToolFontFamily));
-  font.setWeight(QFont::Normal);
-  font.setStyleStrategy(QFont::PreferAntialias);
-  font.setPixelSize(kItemHeight);
-  const int lineHeight = QFontMetrics(font).height();
-  if (lineHeight > kItemHeight) font.setPixelSize(std::max(1, kItemHeight * kItemHeight / lineHeight));
-  return font;
 }
 
 }  // namespace
@@ -88,29 +71,17 @@ void CModelTreeWindow::Create(QWidget* mainWindow, int32_t px, int32_t py, int32
   setWindowTitle(QStringLiteral("tree Window"));
 
   treeControl = new TreeControl;
-  auto* tree = new QTreeWidget(this);
+  auto* tree = new TreeView(this);
   tree->setWindowTitle(QStringLiteral("tree Window"));
   treeControl->window = tree;
   treeControl->itemHeight = kItemHeight;
   tree->setGeometry(0, 0, width, height);
-  tree->setColumnCount(1);
-  tree->setHeaderHidden(true);
-  tree->header()->setStretchLastSection(false);
-  tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-  tree->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
-  tree->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  tree->setRootIsDecorated(true);
-  tree->setUniformRowHeights(true);
-  tree->setSelectionMode(QAbstractItemView::SingleSelection);
-  tree->setFrameShape(QFrame::NoFrame);
+  const int32_t thickness = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  tree->ReserveBarStrips(thickness);
 
   treeControl->root = new TreeNode;
   nodes_.push_back(treeControl->root);
 
-  tree->setStyleSheet(QString::fromLatin1(kTreeStyle));
-  tree->setFont(TreeFont());
-  tree->setIconSize(QSize(kIconSize, kIconSize));
   icons_[0] = MakeIcon(u"./pict/IconDir.png");
   icons_[1] = MakeIcon(u"./pict/IconMdf.png");
   icons_[2] = icons_[1];
@@ -133,17 +104,16 @@ void CModelTreeWindow::Create(QWidget* mainWindow, int32_t px, int32_t py, int32
     if (node) node->everExpanded = true;
   });
 
-  const int32_t thickness = tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  tree->onEnter = [this](QTreeWidgetItem* item) { EnterItem(item); };
+  tree->onTyped = [this](const QString& text) { filter_->Open(text); };
+  CreateFilter(thickness);
+
   verticalScrollBar = new CScrollBar;
   horizontalScrollBar = new CScrollBar;
   verticalScrollBar->SetTarget(tree->verticalScrollBar(), false, thickness);
   horizontalScrollBar->SetTarget(tree->horizontalScrollBar(), true, thickness);
-  for (QScrollBar* native : {tree->verticalScrollBar(), tree->horizontalScrollBar()}) {
-    QObject::connect(native, &QScrollBar::valueChanged, this, [this](int) { SyncScrollBars(); });
-    QObject::connect(native, &QScrollBar::rangeChanged, this,
-                     [this](int, int) { SyncScrollBars(); });
-  }
-  tree->viewport()->installEventFilter(this);
+  FollowScrolling(tree);
+  FollowScrolling(filter_->Results());
 
   ApplyClip();
   verticalScrollBar->Create(mainWindow, x + width - thickness, y, thickness, height - thickness);
@@ -166,6 +136,7 @@ void CModelTreeWindow::Resize(int32_t px, int32_t py, int32_t w, int32_t h) {
   SyncScrollBars();
   setGeometry(x, y, width, height);
   treeControl->window->setGeometry(0, 0, width, height);
+  filter_->Place(width, height, verticalScrollBar->state.thickness);
   PlaceBars();
   ApplyClip();
   show();
@@ -274,7 +245,64 @@ void CModelTreeWindow::ClickItem(QTreeWidgetItem* item) {
   treeControl->window->setCurrentItem(item);
   if (!item->isExpanded() && !node->everExpanded) ScanFolders(item, kClickScanDepth);
   if (node->kind != static_cast<int32_t>(TreeEntryKind::kDefinition)) return;
-  if (clickSink_) clickSink_->OnDefinitionClicked(node->path.View());
+  LoadDefinitionFile(node->path.View());
+}
+
+void CModelTreeWindow::EnterItem(QTreeWidgetItem* item) {
+  TreeNode* node = NodeOf(item);
+  if (!node) return;
+  if (node->kind == static_cast<int32_t>(TreeEntryKind::kDefinition)) {
+    ClickItem(item);
+  } else {
+    // Opening lists the folder, as the expand button does.
+    item->setExpanded(!item->isExpanded());
+  }
+}
+
+void CModelTreeWindow::LoadDefinitionFile(std::u16string_view path) {
+  if (clickSink_) clickSink_->OnDefinitionClicked(path);
+}
+
+void CModelTreeWindow::CreateFilter(int32_t thickness) {
+  filter_ = new ModelTreeFilter(this, icons_[kFolderIcon], icons_[kDefinitionIcon]);
+  filter_->Place(width, height, thickness);
+  filter_->onLoad = [this](std::u16string_view path) { LoadDefinitionFile(path); };
+  filter_->onOpenChanged = [this](bool open) {
+    QTreeWidget* shown = open ? filter_->Results() : treeControl->window;
+    verticalScrollBar->SetTarget(shown->verticalScrollBar(), false,
+                                 verticalScrollBar->state.thickness);
+    horizontalScrollBar->SetTarget(shown->horizontalScrollBar(), true,
+                                   horizontalScrollBar->state.thickness);
+    SyncScrollBars();
+    if (!open) treeControl->window->setFocus();
+  };
+  // Ctrl+F opens the filter from anywhere in the main window.
+  auto* find = new QShortcut(QKeySequence::Find, this);
+  find->setContext(Qt::WindowShortcut);
+  QObject::connect(find, &QShortcut::activated, this, [this] { filter_->Open(QString()); });
+}
+
+void CModelTreeWindow::SetThumbnails(ThumbnailRenderer* renderer) {
+  delete hoverTip_;
+  hoverTip_ = new TreeHoverTip(this, renderer, [this](QTreeWidget* tree, QTreeWidgetItem* item) {
+    if (tree == filter_->Results()) return ModelTreeFilter::PathOf(item);
+    const TreeNode* node = NodeOf(item);
+    if (!node || node->kind != static_cast<int32_t>(TreeEntryKind::kDefinition)) {
+      return std::u16string();
+    }
+    return std::u16string(node->path.View());
+  });
+  hoverTip_->Watch(treeControl->window);
+  hoverTip_->Watch(filter_->Results());
+}
+
+void CModelTreeWindow::FollowScrolling(QTreeWidget* tree) {
+  for (QScrollBar* native : {tree->verticalScrollBar(), tree->horizontalScrollBar()}) {
+    QObject::connect(native, &QScrollBar::valueChanged, this, [this](int) { SyncScrollBars(); });
+    QObject::connect(native, &QScrollBar::rangeChanged, this,
+                     [this](int, int) { SyncScrollBars(); });
+  }
+  tree->viewport()->installEventFilter(this);
 }
 
 void CModelTreeWindow::paintEvent(QPaintEvent*) {}

@@ -14,6 +14,9 @@
 #include "panels/logic/TreeListing.h"
 #include "platform/FixedText.h"
 
+class ModelTreeFilter;
+class ThumbnailRenderer;
+class TreeHoverTip;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -58,6 +61,16 @@ class CModelTreeWindow : public QWidget {
   void SyncScrollBars();
   // The click handling of an item: lists unlisted folders, loads a definition file.
   void ClickItem(QTreeWidgetItem* item);
+  // Enter on the highlighted item: loads a definition file, opens or closes a folder.
+  void EnterItem(QTreeWidgetItem* item);
+  // Hands a definition file to the preview (or the click sink) and zeroes the six fields.
+  void LoadDefinitionFile(std::u16string_view path);
+
+  // The filter over the tree's top edge (Ctrl+F, or typing while the tree has the focus).
+  ModelTreeFilter* Filter() const { return filter_; }
+  // Who draws the pictures shown when the mouse rests on a definition file (none: no pictures).
+  void SetThumbnails(ThumbnailRenderer* renderer);
+  TreeHoverTip* HoverTip() const { return hoverTip_; }
 
   static TreeNode* NodeOf(const QTreeWidgetItem* item);
 
@@ -75,10 +88,15 @@ class CModelTreeWindow : public QWidget {
   TreeNode* NewNode(TreeEntryKind kind, std::u16string_view name, std::u16string_view path);
   QTreeWidgetItem* InsertItem(QTreeWidgetItem* parentItem, TreeNode* node);
   void ScanFolders(QTreeWidgetItem* first, int32_t depth);
+  void CreateFilter(int32_t thickness);
+  // Keeps the owner-drawn bars in step with `tree`'s scrolling.
+  void FollowScrolling(QTreeWidget* tree);
   void ApplyClip();
   void PlaceBars();
 
   DefinitionClickSink* clickSink_ = nullptr;
+  ModelTreeFilter* filter_ = nullptr;
+  TreeHoverTip* hoverTip_ = nullptr;
   QIcon icons_[3];  // folder, definition file, definition file (selected)
   std::vector<TreeNode*> nodes_;
 };

@@ -8,9 +8,12 @@
 #include <QWheelEvent>
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 
 #include "model/ModelData.h"
+#include "panels/PreviewModelLoad.h"
 #include "panels/logic/PreviewCamera.h"
+#include "platform/Paths.h"
 #include "platform/TextEncoding.h"
 #include "platform/ToolLog.h"
 #include "platform/qt/QtGlue.h"
@@ -19,32 +22,20 @@
 #include "render/LoadModelFile.h"
 #include "render/ModelFraming.h"
 #include "render/PaneDevice.h"
+#include "render/SceneFrame.h"
 
 namespace {
 
 constexpr double kDefaultRefreshRate = 60.0;
-constexpr size_t kModelPathLimit = 511;  // paths the extension-token rule is given
 constexpr int32_t kWheelNotch = 120;
-
-// The preview's model pipeline: the reader by the path's extension token ("mdl"/"MDL" text
-// model, "dae"/"DAE" COLLADA, anything else an empty model), the upload skinned when the model
-// has bones, and one transform update.
-void LoadModelPair(CCommonDevice1* device, std::u16string_view path, ModelData** modelData,
-                   GpuModel** gpuModel) {
-  path = path.substr(0, std::min(path.size(), kModelPathLimit));
-  LoadedModel loaded;
-  WarningSink warnings;
-  LoadModelFile(path, ReaderRule::kExtensionToken, device, device->SlotTable(),
-                AnimatedChoice::kFromBoneArray, &loaded, &warnings);
-  // What the reader left out goes to the log, so that the designer can see why a model looks
-  // the way it does.
-  const std::string file = Utf16ToUtf8(path);
-  for (const std::string& warning : warnings.Messages()) LogLine(file + ": " + warning);
-  if (warnings.Dropped() > 0) LogLine(file + ": " + std::to_string(warnings.Dropped()) + " more warnings");
-  if (loaded.gpuModel) UpdateModel(loaded.gpuModel);
-  *modelData = loaded.modelData;
-  *gpuModel = loaded.gpuModel;
-}
+constexpr size_t kNoticeFailureLines = 6;
+constexpr size_t kNoticeWarningLines = 3;
+constexpr double kNoticeFailurePoints = 8.5;
+constexpr double kNoticeWarningPoints = 7.0;
+constexpr int kNoticeMargin = 6;
+constexpr int kNoticePadding = 3;
+const QColor kNoticeBackground(70, 50, 50, 200);
+const QColor kNoticeText(250, 230, 230);
 
 // The preview's clear colour, shown where no frame has come yet.
 QColor PreviewBackground() {
@@ -64,7 +55,6 @@ CModelViewerWindow::CModelViewerWindow() {
 CModelViewerWindow::~CModelViewerWindow() {
   RequestStop();
   Join();
-  if (device && device->Initialized()) device->WaitIdle();
   ReleasePair(&pendingModelData, &pendingGpuModel);
   ReleasePair(&currentModelData, &currentGpuModel);
 }
@@ -92,14 +82,18 @@ bool CModelViewerWindow::Create(QWidget* parent, int32_t px, int32_t py, int32_t
   InitializePreviewCamera(camera.get());
 
   // A CPU device renders at twice the pane's side, so the scaled picture keeps its smoothing.
+  std::string deviceError;
   device = CreatePaneDevice(shaderDirectory, 2 * width, 2 * height, false, &renderWidth,
-                            &renderHeight);
+                            &renderHeight, &deviceError);
   camera->viewportWidth = renderWidth;
   camera->viewportHeight = renderHeight;
   cameraSnapshot_ = *camera;
   if (!device) {
     frame_ = QImage(std::max(width, 1), std::max(height, 1), QImage::Format_RGB32);
     frame_.fill(PreviewBackground());
+    ShowNotice(u"", {true, {DeviceProblem(shaderDirectory,
+                                          std::filesystem::is_directory(shaderDirectory),
+                                          deviceError)}});
     return false;
   }
   device->SetPresentSize(width, height);
@@ -127,13 +121,49 @@ std::string CModelViewerWindow::DeviceDescription() const {
 
 bool CModelViewerWindow::LoadDefinition(std::u16string_view path) {
   if (modelSwapPending.load(std::memory_order_acquire) == 1) return false;
-  definition = std::make_unique<ModelDefinition>();
-  if (!definition->Read(path)) return true;
+  auto next = std::make_unique<ModelDefinition>();
+  WarningSink definitionWarnings;
+  const bool read = next->Read(path, &definitionWarnings);
+  const std::string problem = DefinitionProblem(path, FileExists(path), read, next->entryCount);
+  if (!problem.empty()) {
+    // The previous definition stays current: it is the one whose model the preview and the
+    // field view's cursor still carry.
+    PreviewNotice notice{true, {problem}};
+    if (definition && definition->entryCount > 0) {
+      notice.lines.push_back(
+          std::string("Still showing ").append(Utf16ToUtf8(definition->sourcePath.View())));
+    }
+    ShowNotice(path, std::move(notice));
+    return true;
+  }
+  definition = std::move(next);
   if (!device) return true;
   pendingPath.assign(definition->paths[0].View());
-  LoadModelPair(device.get(), pendingPath, &pendingModelData, &pendingGpuModel);
+  PreviewNotice notice = LoadPendingModel();
+  AppendWarnings(definitionWarnings, path, &notice);
+  ShowNotice(path, std::move(notice));
   modelSwapPending.store(1, std::memory_order_release);
   return true;
+}
+
+PreviewNotice CModelViewerWindow::LoadPendingModel() {
+  PreviewModelLoad loaded = LoadPreviewModel(device.get(), pendingPath);
+  pendingModelData = loaded.model.modelData;
+  pendingGpuModel = loaded.model.gpuModel;
+  return std::move(loaded.notice);
+}
+
+void CModelViewerWindow::ShowNotice(std::u16string_view source, PreviewNotice notice) {
+  notice_ = std::move(notice);
+  std::string joined;
+  for (const std::string& line : notice_.lines) joined += line + "\n";
+  std::string& last = logged_[std::u16string(source)];
+  if (log_ && !joined.empty() && joined != last) {
+    const std::string prefix = notice_.failure ? "preview: " : "preview warning: ";
+    for (const std::string& line : notice_.lines) log_->Write(prefix + line);
+  }
+  last = joined;
+  update();
 }
 
 void CModelViewerWindow::SetTextureFailureHandler(
@@ -145,6 +175,8 @@ void CModelViewerWindow::RequestStop() { stopRequested.store(true, std::memory_o
 
 void CModelViewerWindow::Join() {
   if (renderThread.joinable()) renderThread.join();
+  // No frame runs any more: what waited for the last frames is released now.
+  if (device) device->DrainReleases();
 }
 
 Camera CModelViewerWindow::CameraSnapshot() const {
@@ -215,21 +247,12 @@ void CModelViewerWindow::UpdateFrame() {
 }
 
 void CModelViewerWindow::RenderFrame() {
-  if (!device->BeginCommands()) return;
-  RenderTargetHandle target{};
-  DepthTargetHandle depth{};
-  device->BeginScenePass(&target, &depth);
-  CommandList* commands = device->Commands();
-  commands->SetRenderTargets(target, depth);
-  commands->ClearRenderTarget(target, kPreviewClearColor);
-  if (currentGpuModel) {
-    commands->ClearDepth(depth, 1.0f);
+  const bool submitted = RecordSceneFrame(device.get(), kPreviewClearColor, [&](CommandList* commands) {
+    if (currentGpuModel == nullptr) return;
     commands->SetPipeline(PipelineRole::kModel);
     DrawModel(currentGpuModel, commands);
-    commands->ClearDepth(depth, 1.0f);
-  }
-  device->ComposeToBackBuffer();
-  device->SubmitCommands();
+  });
+  if (!submitted) return;
   device->PresentAndWait();
   showsModel_.store(currentGpuModel != nullptr, std::memory_order_release);
 }
@@ -238,9 +261,34 @@ void CModelViewerWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (frame_.isNull()) {
     painter.fillRect(rect(), PreviewBackground());
-    return;
+  } else {
+    painter.drawImage(0, 0, frame_);
   }
-  painter.drawImage(0, 0, frame_);
+  PaintNotice(&painter);
+}
+
+void CModelViewerWindow::PaintNotice(QPainter* painter) {
+  if (notice_.Empty()) return;
+  // A reason stands in the middle of the pane; warnings of a model that is shown sit along its
+  // bottom edge, so the model stays in view.
+  const std::vector<std::string> lines =
+      NoticeLinesShown(notice_, notice_.failure ? kNoticeFailureLines : kNoticeWarningLines);
+  QString text;
+  for (const std::string& line : lines) {
+    if (!text.isEmpty()) text += QLatin1Char('\n');
+    text += QString::fromStdString(line);
+  }
+  painter->setFont(ToolFont(notice_.failure ? kNoticeFailurePoints : kNoticeWarningPoints));
+  const QRect area = rect().adjusted(kNoticeMargin, kNoticeMargin, -kNoticeMargin, -kNoticeMargin);
+  const int flags = Qt::TextWordWrap | Qt::TextWrapAnywhere | Qt::AlignHCenter;
+  QRect box = painter->boundingRect(area, flags, text);
+  box.setLeft(area.left());
+  box.setRight(area.right());
+  box.moveTop(notice_.failure ? (height - box.height()) / 2 : area.bottom() - box.height());
+  painter->fillRect(box.adjusted(-kNoticePadding, -kNoticePadding, kNoticePadding, kNoticePadding),
+                    kNoticeBackground);
+  painter->setPen(kNoticeText);
+  painter->drawText(box, flags, text);
 }
 
 void CModelViewerWindow::wheelEvent(QWheelEvent* event) {

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -22,8 +23,12 @@
 
 #include "render/camera/Camera.h"
 #include "panels/core/ModelDefinition.h"
+#include "panels/logic/PreviewNotice.h"
+
+class LogSink;
 
 class CCommonDevice1;
+class QPainter;
 struct GpuModel;
 struct ModelData;
 
@@ -49,14 +54,23 @@ class CModelViewerWindow : public QWidget {
               CursorModelOffer offer, const std::string& shaderDirectory = "shader");
 
   // Reads the definition at `path` and loads its first model as the pending model. False, doing
-  // nothing, while an earlier model waits to be taken over; true otherwise (also when the file
-  // cannot be read: the previous model stays on screen and the empty definition is current).
+  // nothing, while an earlier model waits to be taken over; true otherwise. A definition that
+  // is missing, cannot be read or names no model leaves the previous model on screen and the
+  // previous definition current (so placements keep recording the model on the cursor); the
+  // pane then says why over the picture. A model file that cannot be read gives an empty model
+  // and the reason; a readable one shows its reader's warnings. Each goes to the log once.
   bool LoadDefinition(std::u16string_view path);
+
+  // Where the reasons and warnings are written (none: they are only shown).
+  void SetLog(LogSink* log) { log_ = log; }
+  // What the pane says over the picture (UI thread).
+  const PreviewNotice& Notice() const { return notice_; }
 
   // Who is told about texture images the device cannot read.
   void SetTextureFailureHandler(std::function<void(const std::u16string&)> handler);
 
-  // Raises stopRequested; Join waits for the render thread to end.
+  // Raises stopRequested; Join waits for the render thread to end and then runs the device's
+  // releases that waited for a frame.
   void RequestStop();
   void Join();
 
@@ -87,6 +101,13 @@ class CModelViewerWindow : public QWidget {
   void UpdateFrame();
   void RenderFrame();
   void ReleasePair(ModelData** modelData, GpuModel** gpuModel);
+  // Loads the first model of `definition` as the pending pair; the reason it shows nothing, or
+  // its reader's warnings.
+  PreviewNotice LoadPendingModel();
+  // Shows `notice` over the picture and writes it to the log unless the same lines were logged
+  // for `source` before.
+  void ShowNotice(std::u16string_view source, PreviewNotice notice);
+  void PaintNotice(QPainter* painter);
 
   std::unique_ptr<CCommonDevice1> device;
   std::unique_ptr<Camera> camera;
@@ -108,4 +129,7 @@ class CModelViewerWindow : public QWidget {
   mutable std::mutex cameraMutex_;  // guards the snapshot copy of the camera
   Camera cameraSnapshot_{};
   QImage frame_;
+  LogSink* log_ = nullptr;
+  PreviewNotice notice_;
+  std::map<std::u16string, std::string> logged_;  // source -> the lines last logged for it
 };

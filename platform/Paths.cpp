@@ -28,6 +28,18 @@ bool FileExists(std::u16string_view path) {
   return ::stat(NativePath(path).c_str(), &info) == 0;
 }
 
+bool StampOfFile(std::u16string_view path, FileStamp* stamp) {
+  if (path.empty() || stamp == nullptr) return false;
+  struct stat info;
+  if (::stat(NativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  constexpr int64_t kNanosecondsPerSecond = 1000000000;
+  *stamp = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino),
+            static_cast<uint64_t>(info.st_size),
+            static_cast<int64_t>(info.st_mtim.tv_sec) * kNanosecondsPerSecond +
+                info.st_mtim.tv_nsec};
+  return true;
+}
+
 std::u16string DirectoryOf(std::u16string_view path) {
   std::size_t last = path.find_last_of(u"/\\");
   if (last == std::u16string_view::npos) return {};

@@ -4,6 +4,7 @@
 #include "render/CommonDevice.h"
 
 #include "render/DeviceState.h"
+#include "render/FrameConstantRing.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ void CommandList::SetPipeline(PipelineRole role) {
   vkCmdBindPipeline(s->commandBuffer, VK_PIPELINE_BIND_POINT_GRAPHICS, pipeline);
   if (s->boundPipeline < 0) {
     vkCmdSetPrimitiveTopology(s->commandBuffer, VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+    s->boundTopology = static_cast<int>(PrimitiveTopology::kTriangleList);
   }
   s->boundPipeline = index;
   s->descriptorsDirty = true;
@@ -58,10 +60,11 @@ void CommandList::SetPipeline(PipelineRole role) {
 
 void CommandList::SetPrimitiveTopology(PrimitiveTopology topology) {
   DeviceState* s = device_->state.get();
-  if (!Recording(s)) return;
+  if (!Recording(s) || s->boundTopology == static_cast<int>(topology)) return;
   vkCmdSetPrimitiveTopology(s->commandBuffer, topology == PrimitiveTopology::kTriangleStrip
                                                   ? VK_PRIMITIVE_TOPOLOGY_TRIANGLE_STRIP
                                                   : VK_PRIMITIVE_TOPOLOGY_TRIANGLE_LIST);
+  s->boundTopology = static_cast<int>(topology);
 }
 
 void CommandList::SetVertexBuffer(const VertexBufferView& view) {
@@ -69,7 +72,10 @@ void CommandList::SetVertexBuffer(const VertexBufferView& view) {
   if (!Recording(s) || view.buffer == nullptr) return;
   VkBuffer buffer = reinterpret_cast<VkBuffer>(view.buffer->vkBuffer);
   VkDeviceSize offset = view.buffer->offset;
+  if (buffer == s->boundVertexBuffer && offset == s->boundVertexOffset) return;
   vkCmdBindVertexBuffers(s->commandBuffer, 0, 1, &buffer, &offset);
+  s->boundVertexBuffer = buffer;
+  s->boundVertexOffset = offset;
 }
 
 void CommandList::SetConstantBuffer(int root, const GpuBuffer* buffer, uint64_t offset,
@@ -84,6 +90,16 @@ void CommandList::SetConstantBuffer(int root, const GpuBuffer* buffer, uint64_t 
     return;
   current = info;
   s->descriptorsDirty = true;
+}
+
+bool CommandList::AllocateConstants(uint64_t size, uint64_t visibleSize,
+                                    FrameConstantSlice* out) {
+  DeviceState* s = device_->state.get();
+  if (out == nullptr || !s->recording || device_->ring == nullptr) return false;
+  FrameConstantRing::Slice slice;
+  if (!device_->ring->Allocate(size, visibleSize, &slice)) return false;
+  *out = {slice.buffer, slice.offset, slice.mapped};
+  return true;
 }
 
 void CommandList::SetTextureTable(GpuDescriptorHandle handle) {
@@ -144,8 +160,12 @@ void CommandList::DrawIndexed(const GpuBuffer* indices, uint32_t indexCount) {
   if (!Recording(s) || s->boundPipeline < 0 || indexCount == 0 || indices == nullptr) return;
   if (static_cast<uint64_t>(indexCount) * 4 > indices->size) indexCount = static_cast<uint32_t>(indices->size / 4);
   PushDescriptors(s);
-  vkCmdBindIndexBuffer(s->commandBuffer, reinterpret_cast<VkBuffer>(indices->vkBuffer), indices->offset,
-                       VK_INDEX_TYPE_UINT32);
+  const VkBuffer buffer = reinterpret_cast<VkBuffer>(indices->vkBuffer);
+  if (buffer != s->boundIndexBuffer || indices->offset != s->boundIndexOffset) {
+    vkCmdBindIndexBuffer(s->commandBuffer, buffer, indices->offset, VK_INDEX_TYPE_UINT32);
+    s->boundIndexBuffer = buffer;
+    s->boundIndexOffset = indices->offset;
+  }
   vkCmdDrawIndexed(s->commandBuffer, indexCount, 1, 0, 0, 0);
   ++drawCount_;
 }

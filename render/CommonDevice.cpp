@@ -1,5 +1,7 @@
 // The render device: Vulkan instance and device, the frame's command buffer and fence, the scene
-// target, depth buffer and back buffers, the frame constant buffer and the screen quad.
+// target, depth buffer and back buffers, the frame constant buffer and the screen quad, their
+// release, and the scene read-back. The frame protocol is in FrameProtocol.cpp, buffers,
+// textures and settings in DeviceResources.cpp.
 #include "render/CommonDevice.h"
 
 #include <cstdio>
@@ -7,7 +9,10 @@
 #include <cstring>
 
 #include "render/DeviceState.h"
+#include "render/FrameConstantRing.h"
 #include "render/GpuModel.h"
+#include "render/ModelAssetCache.h"
+#include "render/ReleaseQueue.h"
 
 namespace {
 
@@ -21,8 +26,6 @@ VKAPI_ATTR VkBool32 VKAPI_CALL OnValidationMessage(
   std::fprintf(stderr, "[vulkan validation] %s\n", data && data->pMessage ? data->pMessage : "");
   return VK_FALSE;
 }
-
-constexpr float kSceneClearColor[4] = {0.8f, 0.8f, 0.8f, 1.0f};
 
 // The screen quad: four 32-byte vertices (position, zero normal, texture coordinate) drawn as a
 // triangle strip over the whole target.
@@ -62,7 +65,11 @@ bool CCommonDevice::ValidationEnabled() {
 #endif
 }
 
-CCommonDevice::CCommonDevice() : state(std::make_unique<DeviceState>()) {}
+CCommonDevice::CCommonDevice()
+    : state(std::make_unique<DeviceState>()),
+      releases(std::make_unique<ReleaseQueue>()),
+      ring(std::make_unique<FrameConstantRing>(this)),
+      assets(std::make_unique<ModelAssetCache>()) {}
 
 bool CCommonDevice::CreateRootSignature() { return true; }
 bool CCommonDevice::LoadShaders() { return true; }
@@ -116,8 +123,11 @@ bool CreateInstance(DeviceState* s) {
   if (validation) {
     auto create = reinterpret_cast<PFN_vkCreateDebugUtilsMessengerEXT>(
         vkGetInstanceProcAddr(s->instance, "vkCreateDebugUtilsMessengerEXT"));
-    if (create == nullptr ||
-        !Check(s, create(s->instance, &messenger, nullptr, &s->messenger),
+    if (create == nullptr) {
+      SetLastError(s, "vkCreateDebugUtilsMessengerEXT missing");
+      return false;
+    }
+    if (!Check(s, create(s->instance, &messenger, nullptr, &s->messenger),
                "vkCreateDebugUtilsMessengerEXT"))
       return false;
   }
@@ -226,6 +236,8 @@ bool ChooseAdapter(DeviceState* s) {
   return false;
 }
 
+}  // namespace
+
 bool CreateImageTarget(DeviceState* s, ImageTarget* target, VkFormat format, int width,
                        int height, VkImageUsageFlags usage, VkImageAspectFlags aspect) {
   VkImageCreateInfo info{VK_STRUCTURE_TYPE_IMAGE_CREATE_INFO};
@@ -273,8 +285,6 @@ void DestroyImageTarget(DeviceState* s, ImageTarget* target) {
   *target = ImageTarget{};
 }
 
-}  // namespace
-
 bool RunUploadCommands(DeviceState* s, const std::function<void(VkCommandBuffer)>& record) {
   std::lock_guard<std::mutex> lock(s->uploadMutex);
   if (!Check(s, vkResetCommandBuffer(s->uploadBuffer, 0), "vkResetCommandBuffer")) return false;
@@ -295,42 +305,6 @@ bool RunUploadCommands(DeviceState* s, const std::function<void(VkCommandBuffer)
                             "vkWaitForFences");
   return Check(s, vkResetFences(s->device, 1, &s->uploadFence), "vkResetFences") && waited;
 }
-
-namespace {
-
-// Orders this pass's depth use after the previous pass's, then begins rendering into `colorView`
-// (cleared to `clearColor`, or to zero when null) with the shared depth buffer cleared to 1.
-void BeginColorDepthPass(VkCommandBuffer cb, VkImageView colorView, VkImageView depthView,
-                         const float* clearColor, int width, int height) {
-  VkMemoryBarrier depthOrder{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
-  depthOrder.srcAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-  depthOrder.dstAccessMask = VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_READ_BIT |
-                             VK_ACCESS_DEPTH_STENCIL_ATTACHMENT_WRITE_BIT;
-  vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_LATE_FRAGMENT_TESTS_BIT,
-                       VK_PIPELINE_STAGE_EARLY_FRAGMENT_TESTS_BIT, 0, 1, &depthOrder, 0, nullptr,
-                       0, nullptr);
-  VkRenderingAttachmentInfo color{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  color.imageView = colorView;
-  color.imageLayout = VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL;
-  color.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  color.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  if (clearColor != nullptr) std::memcpy(color.clearValue.color.float32, clearColor, 4 * sizeof(float));
-  VkRenderingAttachmentInfo depthAttachment{VK_STRUCTURE_TYPE_RENDERING_ATTACHMENT_INFO};
-  depthAttachment.imageView = depthView;
-  depthAttachment.imageLayout = VK_IMAGE_LAYOUT_DEPTH_ATTACHMENT_OPTIMAL;
-  depthAttachment.loadOp = VK_ATTACHMENT_LOAD_OP_CLEAR;
-  depthAttachment.storeOp = VK_ATTACHMENT_STORE_OP_STORE;
-  depthAttachment.clearValue.depthStencil = {1.0f, 0};
-  VkRenderingInfo rendering{VK_STRUCTURE_TYPE_RENDERING_INFO};
-  rendering.renderArea = {{0, 0}, {static_cast<uint32_t>(width), static_cast<uint32_t>(height)}};
-  rendering.layerCount = 1;
-  rendering.colorAttachmentCount = 1;
-  rendering.pColorAttachments = &color;
-  rendering.pDepthAttachment = &depthAttachment;
-  vkCmdBeginRendering(cb, &rendering);
-}
-
-}  // namespace
 
 namespace {
 
@@ -501,6 +475,9 @@ CCommonDevice::~CCommonDevice() {
   DeviceState* s = state.get();
   if (s->device != VK_NULL_HANDLE) {
     Check(s, vkDeviceWaitIdle(s->device), "vkDeviceWaitIdle");
+    // Every frame has finished: what waits for one goes now, and so does the ring.
+    releases->Drain();
+    ring.reset();
     for (VkPipeline pipeline : s->pipelines)
       if (pipeline != VK_NULL_HANDLE) vkDestroyPipeline(s->device, pipeline, nullptr);
     for (VkShaderModule module : s->shaders)
@@ -518,6 +495,7 @@ CCommonDevice::~CCommonDevice() {
     DestroyImageTarget(s, &s->sceneTarget);
     DestroyImageTarget(s, &s->depthBuffer);
     for (auto& back : s->backBuffers) DestroyImageTarget(s, &back);
+    releases->Drain();
     if (s->fence) vkDestroyFence(s->device, s->fence, nullptr);
     if (s->uploadFence) vkDestroyFence(s->device, s->uploadFence, nullptr);
     if (s->commandPool) vkDestroyCommandPool(s->device, s->commandPool, nullptr);
@@ -569,299 +547,6 @@ bool CCommonDevice::ReadSceneTarget(std::vector<uint8_t>* rgba) {
                          1, &toHost, 0, nullptr, 0, nullptr);
   });
   if (ok) rgba->assign(staging->mapped, staging->mapped + bytes);
-  ReleaseBuffer(staging);
-  return ok;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Buffers and textures.
-
-GpuBuffer* CCommonDevice::CreateUploadBuffer(uint64_t size) {
-  DeviceState* s = state.get();
-  if (s->device == VK_NULL_HANDLE || size == 0) return nullptr;
-  std::string error;
-  PoolAllocation* allocation = s->pool.AllocateBuffer(size, kConstantBufferAlignment, &error);
-  if (allocation == nullptr) return nullptr;
-  auto* buffer = new GpuBuffer{};
-  buffer->vkBuffer = reinterpret_cast<uint64_t>(allocation->block->buffer);
-  buffer->offset = allocation->offset;
-  buffer->size = size;
-  buffer->mapped = allocation->block->mapped + allocation->offset;
-  buffer->allocation = allocation;
-  return buffer;
-}
-
-void CCommonDevice::ReleaseBuffer(GpuBuffer* buffer) {
-  if (buffer == nullptr) return;
-  state->pool.Free(static_cast<PoolAllocation*>(buffer->allocation));
-  delete buffer;
-}
-
-void CCommonDevice::ReleaseTexture(GpuTexture* texture) {
-  if (texture == nullptr) return;
-  DeviceState* s = state.get();
-  if (texture->view) vkDestroyImageView(s->device, texture->view, nullptr);
-  if (texture->image) vkDestroyImage(s->device, texture->image, nullptr);
-  s->pool.Free(texture->allocation);
-  delete texture;
-}
-
-int CCommonDevice::TextureGpuFormat(const GpuTexture* texture) {
-  return texture ? texture->format : -1;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Keyboard, presentation settings, texture failures.
-
-void CCommonDevice::SetKeyState(int code, bool down) {
-  if (code < 0 || code > 255) return;
-  state->keyboard[code].store(down ? 0x80 : 0, std::memory_order_release);
-}
-
-void CCommonDevice::ClearKeyboard() {
-  for (auto& key : state->keyboard) key.store(0, std::memory_order_release);
-}
-
-void CCommonDevice::ReadKeyboard(uint8_t buffer[256]) {
-  std::memset(buffer, 0, 256);
-  for (int i = 0; i < 256; ++i) buffer[i] = state->keyboard[i].load(std::memory_order_acquire);
-}
-
-void CCommonDevice::SetPresentSize(int width, int height) {
-  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return;
-  state->presentWidth.store(width);
-  state->presentHeight.store(height);
-}
-
-void CCommonDevice::SetPresentHandler(PresentHandler handler) {
-  std::lock_guard<std::mutex> lock(state->presentMutex);
-  state->presentHandler = std::move(handler);
-}
-
-void CCommonDevice::SetTextureFailureHandler(TextureFailureHandler handler) {
-  std::lock_guard<std::mutex> lock(state->textureFailureMutex);
-  state->textureFailureHandler = std::move(handler);
-}
-
-void CCommonDevice::ReportTextureFailure(const std::u16string& message) {
-  TextureFailureHandler handler;
-  {
-    std::lock_guard<std::mutex> lock(state->textureFailureMutex);
-    handler = state->textureFailureHandler;
-  }
-  if (handler) handler(message);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Frame protocol.
-
-bool CCommonDevice::BeginCommands() {
-  DeviceState* s = state.get();
-  if (!s->initialized || s->recording) return false;
-  // A frame submitted without PresentAndWait is finished first: its command buffer is reused.
-  if (s->submitted) {
-    const bool waited = Check(s, vkWaitForFences(s->device, 1, &s->fence, VK_TRUE, UINT64_MAX),
-                              "vkWaitForFences");
-    if (!Check(s, vkResetFences(s->device, 1, &s->fence), "vkResetFences") || !waited)
-      return false;
-    s->submitted = false;
-    s->composed = false;
-    ++fenceValue;
-  }
-  // The read-back image follows the presentation size; it changes only between frames.
-  int width = s->presentWidth.load();
-  int height = s->presentHeight.load();
-  if (width <= 0 || height <= 0) {
-    width = renderWidth;
-    height = renderHeight;
-  }
-  if (width != s->readbackWidth || height != s->readbackHeight) {
-    DestroyImageTarget(s, &s->readbackImage);
-    ReleaseBuffer(s->readbackBuffer);
-    s->readbackBuffer = nullptr;
-    s->readbackWidth = s->readbackHeight = 0;
-    if (!CreateImageTarget(s, &s->readbackImage, VK_FORMAT_B8G8R8A8_UNORM, width, height,
-                           VK_IMAGE_USAGE_TRANSFER_SRC_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT,
-                           VK_IMAGE_ASPECT_COLOR_BIT))
-      return false;
-    s->readbackBuffer = CreateUploadBuffer(static_cast<uint64_t>(width) * height * 4);
-    if (s->readbackBuffer == nullptr) return false;
-    s->readbackWidth = width;
-    s->readbackHeight = height;
-    s->presentImage.assign(static_cast<size_t>(width) * height * 4, 0);
-  }
-  if (!Check(s, vkResetCommandBuffer(s->commandBuffer, 0), "vkResetCommandBuffer")) return false;
-  VkCommandBufferBeginInfo begin{VK_STRUCTURE_TYPE_COMMAND_BUFFER_BEGIN_INFO};
-  begin.flags = VK_COMMAND_BUFFER_USAGE_ONE_TIME_SUBMIT_BIT;
-  if (!Check(s, vkBeginCommandBuffer(s->commandBuffer, &begin), "vkBeginCommandBuffer"))
-    return false;
-  s->recording = true;
-  s->rendering = false;
-  s->boundPipeline = -1;
-  s->descriptorsDirty = true;
-  commandList.drawCount_ = 0;
-  return true;
-}
-
-void CCommonDevice::BeginScenePass(RenderTargetHandle* target, DepthTargetHandle* depth) {
-  DeviceState* s = state.get();
-  if (target) target->id = 0;
-  if (depth) depth->id = 0;
-  if (!s->recording || s->rendering) return;
-  VkCommandBuffer cb = s->commandBuffer;
-  BeginColorDepthPass(cb, s->sceneTarget.view, s->depthBuffer.view, kSceneClearColor, renderWidth,
-                      renderHeight);
-  s->rendering = true;
-  // A negative viewport height keeps clip-space y pointing up; depth 0 to 1.
-  VkViewport viewport{0, static_cast<float>(renderHeight), static_cast<float>(renderWidth),
-                      -static_cast<float>(renderHeight), 0.0f, 1.0f};
-  vkCmdSetViewport(cb, 0, 1, &viewport);
-  VkRect2D scissor{{0, 0}, {static_cast<uint32_t>(renderWidth), static_cast<uint32_t>(renderHeight)}};
-  vkCmdSetScissor(cb, 0, 1, &scissor);
-  s->bound[0] = {reinterpret_cast<VkBuffer>(frameConstantBuffer->vkBuffer),
-                 frameConstantBuffer->offset, sizeof(FrameConstants)};
-  s->bound[1] = {reinterpret_cast<VkBuffer>(s->zeroConstants->vkBuffer), s->zeroConstants->offset,
-                 s->zeroConstants->size};
-  s->bound[2] = s->bound[1];
-  s->boundTexture = s->whiteTexture->view;
-  s->descriptorsDirty = true;
-  s->boundPipeline = -1;
-}
-
-void CCommonDevice::ComposeToBackBuffer() {
-  DeviceState* s = state.get();
-  if (!s->recording || !s->rendering || s->pipelines[static_cast<int>(PipelineRole::kScreenCopy)] ==
-                                            VK_NULL_HANDLE) {
-    if (s->rendering) {
-      vkCmdEndRendering(s->commandBuffer);
-      s->rendering = false;
-    }
-    return;
-  }
-  VkCommandBuffer cb = s->commandBuffer;
-  vkCmdEndRendering(cb);
-  s->rendering = false;
-  ImageTarget& back = s->backBuffers[backBufferIndex % kBackBufferCount];
-  TransitionImage(cb, s->sceneTarget.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL,
-                  VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                  VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT,
-                  VK_ACCESS_SHADER_READ_BIT);
-  TransitionImage(cb, back.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                  VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                  VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT);
-  BeginColorDepthPass(cb, back.view, s->depthBuffer.view, nullptr, renderWidth, renderHeight);
-  s->rendering = true;
-  commandList.SetPipeline(PipelineRole::kScreenCopy);
-  commandList.SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
-  commandList.SetVertexBuffer({screenQuad, sizeof(kScreenQuad), 32});
-  commandList.SetTextureTable(SlotGpuHandle(sceneTargetSlot));
-  commandList.Draw(4);
-  vkCmdEndRendering(cb);
-  s->rendering = false;
-  TransitionImage(cb, back.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                  VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                  VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_ACCESS_TRANSFER_READ_BIT);
-  TransitionImage(cb, s->sceneTarget.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                  VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
-                  VK_PIPELINE_STAGE_FRAGMENT_SHADER_BIT, VK_ACCESS_SHADER_READ_BIT,
-                  VK_PIPELINE_STAGE_COLOR_ATTACHMENT_OUTPUT_BIT,
-                  VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT | VK_ACCESS_COLOR_ATTACHMENT_READ_BIT);
-
-  // Read-back: the back buffer, filtered to the presentation size, into host memory.
-  TransitionImage(cb, s->readbackImage.image, VK_IMAGE_ASPECT_COLOR_BIT, VK_IMAGE_LAYOUT_UNDEFINED,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_ACCESS_TRANSFER_READ_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT,
-                  VK_ACCESS_TRANSFER_WRITE_BIT);
-  VkImageBlit blit{};
-  blit.srcSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  blit.srcOffsets[1] = {renderWidth, renderHeight, 1};
-  blit.dstSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  blit.dstOffsets[1] = {s->readbackWidth, s->readbackHeight, 1};
-  vkCmdBlitImage(cb, back.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL, s->readbackImage.image,
-                 VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 1, &blit, VK_FILTER_LINEAR);
-  TransitionImage(cb, s->readbackImage.image, VK_IMAGE_ASPECT_COLOR_BIT,
-                  VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                  VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_WRITE_BIT,
-                  VK_PIPELINE_STAGE_TRANSFER_BIT, VK_ACCESS_TRANSFER_READ_BIT);
-  VkBufferImageCopy copy{};
-  copy.bufferOffset = s->readbackBuffer->offset;
-  copy.imageSubresource = {VK_IMAGE_ASPECT_COLOR_BIT, 0, 0, 1};
-  copy.imageExtent = {static_cast<uint32_t>(s->readbackWidth),
-                      static_cast<uint32_t>(s->readbackHeight), 1};
-  vkCmdCopyImageToBuffer(cb, s->readbackImage.image, VK_IMAGE_LAYOUT_TRANSFER_SRC_OPTIMAL,
-                         reinterpret_cast<VkBuffer>(s->readbackBuffer->vkBuffer), 1, &copy);
-  VkMemoryBarrier toHost{VK_STRUCTURE_TYPE_MEMORY_BARRIER};
-  toHost.srcAccessMask = VK_ACCESS_TRANSFER_WRITE_BIT;
-  toHost.dstAccessMask = VK_ACCESS_HOST_READ_BIT;
-  vkCmdPipelineBarrier(cb, VK_PIPELINE_STAGE_TRANSFER_BIT, VK_PIPELINE_STAGE_HOST_BIT, 0, 1,
-                       &toHost, 0, nullptr, 0, nullptr);
-  s->submitted = false;
-  s->composed = true;
-}
-
-bool CCommonDevice::SubmitCommands() {
-  DeviceState* s = state.get();
-  if (!s->recording) return false;
-  if (s->rendering) {
-    vkCmdEndRendering(s->commandBuffer);
-    s->rendering = false;
-  }
-  s->recording = false;
-  if (!Check(s, vkEndCommandBuffer(s->commandBuffer), "vkEndCommandBuffer")) return false;
-  VkSubmitInfo submit{VK_STRUCTURE_TYPE_SUBMIT_INFO};
-  submit.commandBufferCount = 1;
-  submit.pCommandBuffers = &s->commandBuffer;
-  std::lock_guard<std::mutex> lock(s->queueMutex);
-  if (!Check(s, vkQueueSubmit(s->queue, 1, &submit, s->fence), "vkQueueSubmit")) return false;
-  s->submitted = true;
-  return true;
-}
-
-void CCommonDevice::BeginOverlay() {
-  state->overlayOpen = true;
-}
-
-void CCommonDevice::DrawOverlayLine(const OverlayLine& line) {
-  DeviceState* s = state.get();
-  if (!s->overlayOpen || s->overlayLineCount >= kOverlayLineCapacity) return;
-  s->overlayLines[s->overlayLineCount++] = line;
-}
-
-void CCommonDevice::EndOverlay() { state->overlayOpen = false; }
-
-void RasterizeOverlayLines(const OverlayLine* lines, int count, float scaleX, float scaleY,
-                           uint8_t* bgra, int width, int height, int stride);
-
-bool CCommonDevice::PresentAndWait() {
-  DeviceState* s = state.get();
-  if (!s->submitted) {
-    s->overlayLineCount = 0;
-    return false;
-  }
-  s->submitted = false;
-  bool ok = Check(s, vkWaitForFences(s->device, 1, &s->fence, VK_TRUE, UINT64_MAX),
-                  "vkWaitForFences");
-  ok = Check(s, vkResetFences(s->device, 1, &s->fence), "vkResetFences") && ok;
-  ++fenceValue;
-  backBufferIndex = (backBufferIndex + 1) % kBackBufferCount;
-  if (ok && s->composed) {
-    s->composed = false;
-    const size_t bytes = static_cast<size_t>(s->readbackWidth) * s->readbackHeight * 4;
-    std::memcpy(s->presentImage.data(), s->readbackBuffer->mapped, bytes);
-    if (s->overlayLineCount > 0)
-      RasterizeOverlayLines(s->overlayLines.data(), s->overlayLineCount,
-                            static_cast<float>(s->readbackWidth) / renderWidth,
-                            static_cast<float>(s->readbackHeight) / renderHeight,
-                            s->presentImage.data(), s->readbackWidth, s->readbackHeight,
-                            s->readbackWidth * 4);
-    std::lock_guard<std::mutex> lock(s->presentMutex);
-    if (s->presentHandler)
-      s->presentHandler(s->presentImage.data(), s->readbackWidth, s->readbackHeight,
-                        s->readbackWidth * 4);
-  }
-  s->overlayLineCount = 0;
+  FreeBufferNow(staging);  // the copy has finished
   return ok;
 }

@@ -9,10 +9,13 @@
 //
 // Which calls talk to Vulkan: Initialize, the three set-up operations, resource creation and
 // release (buffers, textures), the frame protocol and PresentAndWait. Slot table calls, keyboard
-// calls and FrameConstants computations only touch CPU memory. Resource creation and slot calls
-// are safe from any thread while the frame thread renders; the frame protocol and CommandList
-// belong to the frame thread. One frame is in flight: PresentAndWait waits for the frame it
-// submitted, so constant buffers may be rewritten between frames.
+// calls and FrameConstants computations only touch CPU memory. Resource creation, release and
+// slot calls are safe from any thread while the frame thread renders; the frame protocol and
+// CommandList belong to the frame thread. kFramesInFlight frames are in flight: PresentAndWait
+// waits for the frame it submitted, so the frame constant buffer may be rewritten between
+// frames; per-draw constants come from a ring with one segment per frame in flight, and
+// released buffers, textures and model assets wait in a queue until every frame that could
+// read them has finished.
 //
 // This header includes no Vulkan header; Vulkan objects live in the device's private state.
 #pragma once
@@ -28,8 +31,8 @@
 
 struct Camera;
 
-// Frames recorded before the CPU waits for the GPU. Everything the CPU rewrites per frame
-// (frame constants, per-draw regions) relies on it being 1.
+// Frames recorded before the CPU waits for the GPU. The frame constant buffer relies on it being
+// 1; the per-draw constant ring has one segment per frame in flight.
 inline constexpr int kFramesInFlight = 1;
 
 inline constexpr int kDescriptorSlotCount = 20000;
@@ -169,6 +172,14 @@ struct DepthTargetHandle {
 
 class CCommonDevice;
 
+// A slice of the frame's per-draw constant ring: `buffer` from `offset`, written through
+// `mapped` until the frame is submitted.
+struct FrameConstantSlice {
+  const GpuBuffer* buffer;
+  uint64_t offset;
+  uint8_t* mapped;
+};
+
 // The frame's command list: records state and draws into the device's one command buffer.
 // Only valid between BeginCommands and SubmitCommands, on the frame thread.
 class CommandList {
@@ -193,6 +204,10 @@ class CommandList {
   void Draw(uint32_t vertexCount, uint32_t firstVertex = 0);
   // Draws `indexCount` vertices through the 32-bit indices of `indices` (from its start).
   void DrawIndexed(const GpuBuffer* indices, uint32_t indexCount);
+  // Takes `size` bytes of this frame's per-draw constant ring, 256-byte aligned, in a buffer that
+  // also holds `visibleSize` bytes from the slice's start (a binding may span that much). False
+  // outside a frame or when the frame's ring is full.
+  bool AllocateConstants(uint64_t size, uint64_t visibleSize, FrameConstantSlice* out);
   // Number of draws recorded since BeginCommands.
   uint32_t DrawCount() const { return drawCount_; }
 
@@ -220,6 +235,9 @@ using TextureFailureHandler = std::function<void(const std::u16string& message)>
 inline constexpr int kOverlayLineCapacity = 4096;
 
 struct DeviceState;
+class FrameConstantRing;
+class ModelAssetCache;
+class ReleaseQueue;
 
 class CCommonDevice {
  public:
@@ -292,13 +310,26 @@ class CCommonDevice {
 
   // Resources, from any thread. Buffers are pooled and persistently mapped; null on failure.
   GpuBuffer* CreateUploadBuffer(uint64_t size);
-  // Gives the range back to the pool. Must not run while a submitted frame may read it.
+  // Gives the range back to the pool once every frame begun so far has finished (at once when
+  // none is outstanding). Any thread; null is ignored.
   void ReleaseBuffer(GpuBuffer* buffer);
   // A sampled texture from pixels laid out in rows of `rowPitch` bytes. `format` is one of the
   // TextureFormat values below. Null (with `error`) on failure.
   GpuTexture* CreateTexture(int format, int width, int height, const uint8_t* pixels,
                             uint64_t rowPitch, std::string* error = nullptr);
-  void ReleaseTexture(GpuTexture* texture);
+  // Destroys the texture, and frees the slot of its view when one is given, once every frame
+  // begun so far has finished. Any thread; null is ignored.
+  void ReleaseTexture(GpuTexture* texture, int64_t slot = kNoSlot);
+  // The model files loaded on this device, shared between their copies.
+  ModelAssetCache* Assets() { return assets.get(); }
+  // Releases waiting for a frame to finish.
+  size_t PendingReleases() const;
+  // Bytes the per-draw constant ring holds, and those the current frame has used.
+  uint64_t ConstantRingBytes() const;
+  uint64_t ConstantRingUsedBytes() const;
+  // The close sequence: waits until the GPU is idle and runs every waiting release. Not while a
+  // frame is being recorded.
+  void DrainReleases();
   // The format the GPU holds a texture in (TextureFormat), for tests.
   static int TextureGpuFormat(const GpuTexture* texture);
   // The slot of the checker that materials with an unreadable texture sample.
@@ -326,9 +357,18 @@ class CCommonDevice {
  protected:
   // A set-up step after Initialize failed: the device says so from now on.
   void MarkFailed();
+  // Frees at once what no frame can use (staging copies, targets between frames).
+  void FreeBufferNow(GpuBuffer* buffer);
+  void DestroyTextureNow(GpuTexture* texture);
+  // Every frame begun so far has finished: the releases waiting for them run.
+  void FramesFinished();
 
   std::unique_ptr<DeviceState> state;
   DescriptorSlotTable slots;
+  std::unique_ptr<ReleaseQueue> releases;
+  std::unique_ptr<FrameConstantRing> ring;
+  std::unique_ptr<ModelAssetCache> assets;
+  uint64_t frameSerial = 0;  // of the frame recorded last (ReleaseQueue)
   FrameConstants frameConstants{};
   GpuBuffer* frameConstantBuffer = nullptr;
   uint8_t* frameConstantsMapped = nullptr;

@@ -96,6 +96,13 @@ struct DeviceState {
   VkDescriptorBufferInfo bound[3]{};  // b0, b1, b2
   VkImageView boundTexture = VK_NULL_HANDLE;
   int boundPipeline = -1;
+  // What the last bind commands set, so that repeated binds (copies of one model drawn one after
+  // another) are not recorded again; -1 / null: unknown, the next bind is recorded.
+  int boundTopology = -1;
+  VkBuffer boundVertexBuffer = VK_NULL_HANDLE;
+  VkDeviceSize boundVertexOffset = 0;
+  VkBuffer boundIndexBuffer = VK_NULL_HANDLE;
+  VkDeviceSize boundIndexOffset = 0;
 
   // Overlay lines of the frame.
   std::array<OverlayLine, kOverlayLineCapacity> overlayLines;
@@ -109,6 +116,22 @@ struct DeviceState {
   bool initialized = false;
   bool failed = false;  // a creation step failed; the device stays unusable
 };
+
+// Forgets what the bind commands set (a new command buffer or scene pass).
+inline void ForgetBindings(DeviceState* s) {
+  s->boundPipeline = -1;
+  s->boundTopology = -1;
+  s->boundVertexBuffer = VK_NULL_HANDLE;
+  s->boundIndexBuffer = VK_NULL_HANDLE;
+  s->descriptorsDirty = true;
+}
+
+// Creates an image of `format` and size with its memory and, for an image that is sampled or
+// rendered to, its view. False (with the device's last error) on failure.
+bool CreateImageTarget(DeviceState* s, ImageTarget* target, VkFormat format, int width,
+                       int height, VkImageUsageFlags usage, VkImageAspectFlags aspect);
+// Destroys what CreateImageTarget made (at once: no frame may still use it) and clears it.
+void DestroyImageTarget(DeviceState* s, ImageTarget* target);
 
 // Runs `record` in the upload command buffer, submits it and waits for it. Thread-safe.
 bool RunUploadCommands(DeviceState* s, const std::function<void(VkCommandBuffer)>& record);

@@ -1,31 +1,32 @@
-// Model upload and release: textures, the two per-draw constant buffers, one vertex buffer per
-// primitive list, resolved materials, the local bounding box, the bone hierarchy and the
-// animations. Every index taken from the record is checked against its array: a vertex whose
-// index lies outside keeps zeros for that input.
+// Model copies: a GpuModel made from a shared asset (its own bone hierarchy and animation copies
+// over the asset's meshes and textures), the stand-alone upload of a record, and the release.
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-#include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
-#include "render/VertexExpansion.h"
+#include "render/ModelAsset.h"
 
 namespace {
 
-static_assert(static_cast<int>(kTextureRgba32Float) == 0, "texture formats follow the decoder's");
-
 constexpr Matrix16 kZeroMatrix16 = {};
-constexpr double kIndexedShareLimit = 0.9;  // index a list when distinct / all corners is below this
 
 Matrix16 Transposed(const Matrix16& m) {
   Matrix16 t;
   for (int r = 0; r < 4; ++r)
     for (int c = 0; c < 4; ++c) t.m[c * 4 + r] = m.m[r * 4 + c];
   return t;
+}
+
+// A list the copy borrows from its asset (and must neither change nor free).
+bool Borrowed(const GpuModel* model, const GrowArray* list) {
+  const ModelAsset* asset = model->asset;
+  return asset != nullptr && list != nullptr &&
+         (list == asset->meshes || list == asset->textures || list == asset->textureSlots ||
+          list == asset->noRecords);
 }
 
 void InitCorners(GpuModel* model) {
@@ -35,18 +36,6 @@ void InitCorners(GpuModel* model) {
   for (int i = 0; i < 8; ++i) {
     for (int c = 0; c < 3; ++c) model->corners[i][c] = corners[i][c];
     model->corners[i][3] = 0.0f;
-  }
-}
-
-// Lowers or raises the corners so that the box takes in (x, y, z).
-void ExtendCorners(GpuModel* model, const float p[3]) {
-  static constexpr bool kMinX[8] = {true, true, false, false, true, true, false, false};
-  static constexpr bool kMinY[8] = {true, false, false, true, true, false, false, true};
-  for (int i = 0; i < 8; ++i) {
-    float* c = model->corners[i];
-    c[0] = kMinX[i] ? std::fmin(c[0], p[0]) : std::fmax(c[0], p[0]);
-    c[1] = kMinY[i] ? std::fmin(c[1], p[1]) : std::fmax(c[1], p[1]);
-    c[2] = i < 4 ? std::fmin(c[2], p[2]) : std::fmax(c[2], p[2]);
   }
 }
 
@@ -127,34 +116,53 @@ void UploadBones(GpuModel* model, const ModelData* source) {
   }
 }
 
-// Creates the two per-draw constant buffers, one region per primitive list (material) and per
-// geometry (skin), bounded for damaged records.
-void CreateConstantBuffers(GpuModel* model, int64_t materialRegions, int64_t skinRegions) {
-  CCommonDevice* device = model->device;
-  model->materialRegionCount = std::clamp<int64_t>(materialRegions, 1, kMaxMaterialRegions);
-  model->materialBuffer = device->CreateUploadBuffer(
-      static_cast<uint64_t>(model->materialRegionCount * kMaterialRegionSize));
-  if (model->materialBuffer) {
-    model->materialMapped = model->materialBuffer->mapped;
-    std::memset(model->materialMapped, 0, model->materialBuffer->size);
-    model->materialSlot = device->AllocateSlot();
-    if (model->materialSlot != kNoSlot)
-      device->SlotTable()->WriteConstantBufferView(model->materialSlot, model->materialBuffer);
-  } else {
-    model->materialRegionCount = 0;
-  }
-  model->skinRegionCount = 0;
-  EnsureSkinRegions(model, std::clamp<int64_t>(skinRegions, 1, kMaxSkinRegions));
-}
-
 void ReleaseBone(GpuBone* bone) {
   GrowArrayDestroy(bone->children);
   delete bone;
 }
 
+// Points `list` at the asset's `shared` list, freeing the copy's own empty one.
+void Borrow(GrowArray** list, GrowArray* shared) {
+  GrowArrayDestroy(*list);
+  *list = shared;
+}
+
+// Frees the copy's bones: the palette, then the hierarchy below each root, every bone once.
+void ReleaseBones(GpuModel* model) {
+  std::unordered_set<GpuBone*> bones;
+  std::vector<GpuBone*> pending;
+  for (int64_t i = 0; i < GrowArrayCount(model->bones); ++i) pending.push_back(RecordAt<GpuBone>(model->bones, i));
+  for (int64_t i = 0; i < GrowArrayCount(model->rootBones); ++i)
+    pending.push_back(RecordAt<GpuBone>(model->rootBones, i));
+  while (!pending.empty()) {
+    GpuBone* bone = pending.back();
+    pending.pop_back();
+    if (bone == nullptr || !bones.insert(bone).second) continue;
+    for (int64_t i = 0; i < GrowArrayCount(bone->children); ++i)
+      pending.push_back(RecordAt<GpuBone>(bone->children, i));
+  }
+  for (GpuBone* bone : bones) ReleaseBone(bone);
+}
+
+void ReleaseAnimations(GpuModel* model) {
+  for (int64_t a = 0; a < GrowArrayCount(model->animations); ++a) {
+    GpuAnimation* animation = RecordAt<GpuAnimation>(model->animations, a);
+    if (animation == nullptr) continue;
+    for (int64_t ch = 0; ch < GrowArrayCount(animation->channels); ++ch) {
+      GpuAnimationChannel* channel = RecordAt<GpuAnimationChannel>(animation->channels, ch);
+      if (channel == nullptr) continue;
+      GrowArrayDestroy(channel->keyTimes);
+      GrowArrayDestroy(channel->poses);
+      delete channel;
+    }
+    GrowArrayDestroy(animation->channels);
+    delete animation;
+  }
+}
+
 }  // namespace
 
-void InitGpuModel(GpuModel* model) {
+void InitGpuModelFields(GpuModel* model) {
   if (model == nullptr) return;
   std::memset(static_cast<void*>(model), 0, sizeof(GpuModel));
   model->currentAnimation = 0;
@@ -169,166 +177,66 @@ void InitGpuModel(GpuModel* model) {
     model->position[i] = i == 3 ? 1.0f : 0.0f;
   }
   InitCorners(model);
+}
+
+void InitGpuModel(GpuModel* model) {
+  if (model == nullptr) return;
+  InitGpuModelFields(model);
   model->meshes = GrowArrayCreate(8);
   model->textures = GrowArrayCreate(8);
   model->textureSlots = GrowArrayCreate(8);
   model->rootBones = GrowArrayCreate(8);
   model->bones = GrowArrayCreate(8);
   model->animations = GrowArrayCreate(8);
-  model->materialSlot = kNoSlot;
-  model->skinSlot = kNoSlot;
 }
 
-bool EnsureSkinRegions(GpuModel* model, int64_t count) {
-  if (model == nullptr || model->device == nullptr) return false;
-  count = std::min(count, kMaxSkinRegions);
-  if (count <= model->skinRegionCount) return true;
-  GpuBuffer* grown = model->device->CreateUploadBuffer(static_cast<uint64_t>(count * kSkinRegionSize));
-  if (grown == nullptr) return false;
-  // Palette entries no bone fills read as the identity.
-  for (int64_t r = 0; r < count; ++r) {
-    uint8_t* region = grown->mapped + r * kSkinRegionSize;
-    std::memset(region, 0, kSkinRegionSize);
-    for (int b = 0; b < kMaxSkinMatrices; ++b)
-      std::memcpy(region + kSkinPaletteOffset + b * 64, kIdentityMatrix16.m, 64);
+void InstantiateModel(GpuModel* model, ModelAsset* asset, bool animated) {
+  if (model == nullptr || asset == nullptr) return;
+  const ModelData* source = asset->data;
+  model->asset = asset;
+  model->device = asset->device;
+  model->slotTable = asset->slotTable;
+  model->animated = animated;
+  model->name.text = &source->modelId;
+  Borrow(&model->meshes, asset->meshes);
+  Borrow(&model->textures, asset->textures);
+  Borrow(&model->textureSlots, asset->textureSlots);
+  std::memcpy(model->corners, asset->corners, sizeof(model->corners));
+  std::memcpy(model->center, asset->center, sizeof(model->center));
+  model->radius = asset->radius;
+  model->materialRegionCount = asset->materialRegionCount;
+  model->skinRegionCount = asset->skinRegionCount;
+  // Copies of a model without bones or animations share the asset's empty list instead of
+  // holding empty lists of their own; BindAnimations gives a copy its own list when it adds one.
+  if (GrowArrayCount(source->boneArray) == 0 && GrowArrayCount(source->rootBones) == 0) {
+    Borrow(&model->bones, asset->noRecords);
+    Borrow(&model->rootBones, asset->noRecords);
+  } else {
+    if (model->bones == nullptr) model->bones = GrowArrayCreate(8);
+    if (model->rootBones == nullptr) model->rootBones = GrowArrayCreate(8);
+    UploadBones(model, source);
   }
-  if (model->skinBuffer) {
-    model->device->ReleaseBuffer(model->skinBuffer);
-    if (model->skinSlot != kNoSlot) model->device->FreeSlot(model->skinSlot);
+  if (GrowArrayCount(source->animations) == 0) {
+    Borrow(&model->animations, asset->noRecords);
+  } else {
+    if (model->animations == nullptr) model->animations = GrowArrayCreate(8);
+    BindAnimations(model, source);
   }
-  model->skinBuffer = grown;
-  model->skinMapped = grown->mapped;
-  model->skinRegionCount = count;
-  model->skinSlot = model->device->AllocateSlot();
-  if (model->skinSlot != kNoSlot)
-    model->device->SlotTable()->WriteConstantBufferView(model->skinSlot, grown);
-  return true;
 }
 
 bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source,
                  DescriptorSlotTable* slotTable, bool animated) {
   if (model == nullptr || source == nullptr || device == nullptr) return false;
-  model->slotTable = slotTable ? slotTable : device->SlotTable();
-  model->device = device;
-  model->animated = animated;
-
-  // Textures, in record order. An image that cannot be read keeps its place (a null entry that
-  // samples the fallback checker), so later materials still find their own textures.
-  for (int64_t i = 0; i < GrowArrayCount(source->textures); ++i) {
-    const ModelTexture* texture = RecordAt<ModelTexture>(source->textures, i);
-    if (texture == nullptr) continue;
-    std::u16string path(source->directory.View());
-    path.append(texture->name.View());
-    if (path.size() > 1024) path.resize(1024);
-    GpuTexture* resource = nullptr;
-    int64_t slot = kNoSlot;
-    LoadTexture(device, model->slotTable, path, &resource, &slot);
-    AppendRecord(model->textures, resource);
-    GrowArrayPush<int64_t>(model->textureSlots, slot);
-  }
-
-  int64_t primitiveLists = 0;
-  for (int64_t g = 0; g < GrowArrayCount(source->geometries); ++g) {
-    const ModelGeometry* geometry = RecordAt<ModelGeometry>(source->geometries, g);
-    if (geometry) primitiveLists += GrowArrayCount(geometry->polygons);
-  }
-  CreateConstantBuffers(model, primitiveLists, GrowArrayCount(source->geometries));
-  model->name = source->modelId;
-
-  ExpandedList expanded;
-  for (int64_t g = 0; g < GrowArrayCount(source->geometries); ++g) {
-    const ModelGeometry* geometry = RecordAt<ModelGeometry>(source->geometries, g);
-    if (geometry == nullptr) continue;
-    auto* mesh = new GpuMesh{};
-    mesh->vertexBuffers = GrowArrayCreate(8);
-    mesh->vertexBufferViews = GrowArrayCreate(8);
-    mesh->materials = GrowArrayCreate(8);
-    mesh->vertexCounts = GrowArrayCreate(8);
-    mesh->indexBuffers = GrowArrayCreate(8);
-    mesh->bindShapeMatrix = Transposed(geometry->bindShapeMatrix);
-    for (int64_t p = 0; p < GrowArrayCount(geometry->polygons); ++p) {
-      const PolygonData* polygons = RecordAt<PolygonData>(geometry->polygons, p);
-      if (polygons == nullptr) continue;
-      auto* material = new GpuMaterial{};
-      material->textureSlot = -1;
-      const ModelMaterial* found = FindMaterial(source, polygons->materialId.View());
-      if (found) {
-        std::memcpy(material->diffuse, &found->diffuse, 16);
-        std::memcpy(material->ambient, &found->ambient, 16);
-        std::memcpy(material->emission, &found->emission, 16);
-        std::memcpy(material->specular, &found->specular, 16);
-        if (!found->textureName.Empty()) {
-          for (int64_t k = 0; k < GrowArrayCount(source->textures); ++k) {
-            const ModelTexture* texture = RecordAt<ModelTexture>(source->textures, k);
-            if (texture == nullptr || !(texture->id == found->textureName)) continue;
-            GpuTexture* resource = RecordAt<GpuTexture>(model->textures, k);
-            const int64_t* slot = GrowArrayGet<int64_t>(model->textureSlots, k);
-            material->texture = resource;
-            material->textureSlot = static_cast<int32_t>(
-                resource && slot && *slot != kNoSlot ? *slot : device->FallbackTextureSlot());
-            break;
-          }
-        }
-      }
-      AppendRecord(mesh->materials, material);
-
-      // A vertex buffer view holds a 32-bit size: bound the corners of one list by it.
-      ExpandPrimitiveList(geometry, polygons, (int64_t{1} << 32) / sizeof(ModelVertex) - 1, &expanded);
-      if (expanded.hasBounds) {
-        ExtendCorners(model, expanded.boundsMin);
-        ExtendCorners(model, expanded.boundsMax);
-      }
-      const int64_t vertexCount = static_cast<int64_t>(expanded.indices.size());
-      const bool indexed =
-          vertexCount > 0 && static_cast<double>(expanded.vertices.size()) < kIndexedShareLimit * vertexCount;
-      const std::size_t stored = indexed ? expanded.vertices.size() : expanded.indices.size();
-      GpuBuffer* buffer = nullptr;
-      GpuBuffer* indexBuffer = nullptr;
-      if (vertexCount > 0) {
-        buffer = device->CreateUploadBuffer(stored * sizeof(ModelVertex));
-        if (buffer && indexed) {
-          std::memcpy(buffer->mapped, expanded.vertices.data(), stored * sizeof(ModelVertex));
-        } else if (buffer) {
-          WritePlainVertices(expanded, reinterpret_cast<ModelVertex*>(buffer->mapped));
-        }
-        if (buffer && indexed) {
-          indexBuffer = device->CreateUploadBuffer(expanded.indices.size() * sizeof(uint32_t));
-          if (indexBuffer) {
-            std::memcpy(indexBuffer->mapped, expanded.indices.data(), expanded.indices.size() * sizeof(uint32_t));
-          } else {
-            device->ReleaseBuffer(buffer);
-            buffer = nullptr;
-          }
-        }
-      }
-      auto* view = new VertexBufferView{
-          buffer, buffer ? static_cast<uint32_t>(stored * sizeof(ModelVertex)) : 0u,
-          static_cast<uint32_t>(sizeof(ModelVertex))};
-      AppendRecord(mesh->vertexBuffers, buffer);
-      AppendRecord(mesh->indexBuffers, indexBuffer);
-      AppendRecord(mesh->vertexBufferViews, view);
-      GrowArrayPush<int64_t>(mesh->vertexCounts, buffer ? vertexCount : 0);
-    }
-    AppendRecord(model->meshes, mesh);
-  }
-
-  const float(*c)[4] = model->corners;
-  model->center[0] = (c[0][0] + c[3][0]) / 2.0f;
-  model->center[1] = (c[0][1] + c[1][1]) / 2.0f;
-  model->center[2] = (c[0][2] + c[4][2]) / 2.0f;
-  model->center[3] = 0.0f;
-  double dx = static_cast<double>(model->center[0]) - c[0][0];
-  double dy = static_cast<double>(model->center[1]) - c[0][1];
-  double dz = static_cast<double>(model->center[2]) - c[0][2];
-  model->radius = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
-
-  UploadBones(model, source);
-  BindAnimations(model, source);
+  ModelAsset* asset = BuildModelAsset(device, slotTable, source);
+  if (asset == nullptr) return false;
+  InstantiateModel(model, asset, animated);
   return true;
 }
 
 void BindAnimations(GpuModel* model, const ModelData* source) {
   if (model == nullptr || source == nullptr) return;
+  if (GrowArrayCount(source->animations) > 0 && Borrowed(model, model->animations))
+    model->animations = GrowArrayCreate(8);
   for (int64_t a = 0; a < GrowArrayCount(source->animations); ++a) {
     const ModelAnimation* animation = RecordAt<ModelAnimation>(source->animations, a);
     if (animation == nullptr) continue;
@@ -358,68 +266,11 @@ void BindAnimations(GpuModel* model, const ModelData* source) {
 
 void ReleaseGpuModel(GpuModel* model) {
   if (model == nullptr) return;
-  CCommonDevice* device = model->device;
-  if (device) {
-    device->ReleaseBuffer(model->materialBuffer);
-    device->ReleaseBuffer(model->skinBuffer);
-    if (model->materialSlot != kNoSlot) device->FreeSlot(model->materialSlot);
-    if (model->skinSlot != kNoSlot) device->FreeSlot(model->skinSlot);
-  }
-  for (int64_t m = 0; m < GrowArrayCount(model->meshes); ++m) {
-    GpuMesh* mesh = RecordAt<GpuMesh>(model->meshes, m);
-    if (mesh == nullptr) continue;
-    for (int64_t i = 0; i < GrowArrayCount(mesh->vertexBuffers); ++i)
-      if (device) device->ReleaseBuffer(RecordAt<GpuBuffer>(mesh->vertexBuffers, i));
-    for (int64_t i = 0; i < GrowArrayCount(mesh->indexBuffers); ++i)
-      if (device) device->ReleaseBuffer(RecordAt<GpuBuffer>(mesh->indexBuffers, i));
-    for (int64_t i = 0; i < GrowArrayCount(mesh->vertexBufferViews); ++i)
-      delete RecordAt<VertexBufferView>(mesh->vertexBufferViews, i);
-    for (int64_t i = 0; i < GrowArrayCount(mesh->materials); ++i)
-      delete RecordAt<GpuMaterial>(mesh->materials, i);
-    GrowArrayDestroy(mesh->vertexBuffers);
-    GrowArrayDestroy(mesh->vertexBufferViews);
-    GrowArrayDestroy(mesh->materials);
-    GrowArrayDestroy(mesh->vertexCounts);
-    GrowArrayDestroy(mesh->indexBuffers);
-    delete mesh;
-  }
-  for (int64_t i = 0; i < GrowArrayCount(model->textures); ++i) {
-    const int64_t* slot = GrowArrayGet<int64_t>(model->textureSlots, i);
-    if (device && slot && *slot != kNoSlot) device->FreeSlot(*slot);
-    if (device) device->ReleaseTexture(RecordAt<GpuTexture>(model->textures, i));
-  }
-  // Every bone exactly once: the palette, then the hierarchy below each root.
-  std::unordered_set<GpuBone*> bones;
-  std::vector<GpuBone*> pending;
-  for (int64_t i = 0; i < GrowArrayCount(model->bones); ++i) pending.push_back(RecordAt<GpuBone>(model->bones, i));
-  for (int64_t i = 0; i < GrowArrayCount(model->rootBones); ++i)
-    pending.push_back(RecordAt<GpuBone>(model->rootBones, i));
-  while (!pending.empty()) {
-    GpuBone* bone = pending.back();
-    pending.pop_back();
-    if (bone == nullptr || !bones.insert(bone).second) continue;
-    for (int64_t i = 0; i < GrowArrayCount(bone->children); ++i)
-      pending.push_back(RecordAt<GpuBone>(bone->children, i));
-  }
-  for (GpuBone* bone : bones) ReleaseBone(bone);
-  for (int64_t a = 0; a < GrowArrayCount(model->animations); ++a) {
-    GpuAnimation* animation = RecordAt<GpuAnimation>(model->animations, a);
-    if (animation == nullptr) continue;
-    for (int64_t ch = 0; ch < GrowArrayCount(animation->channels); ++ch) {
-      GpuAnimationChannel* channel = RecordAt<GpuAnimationChannel>(animation->channels, ch);
-      if (channel == nullptr) continue;
-      GrowArrayDestroy(channel->keyTimes);
-      GrowArrayDestroy(channel->poses);
-      delete channel;
-    }
-    GrowArrayDestroy(animation->channels);
-    delete animation;
-  }
-  GrowArrayDestroy(model->meshes);
-  GrowArrayDestroy(model->textures);
-  GrowArrayDestroy(model->textureSlots);
-  GrowArrayDestroy(model->rootBones);
-  GrowArrayDestroy(model->bones);
-  GrowArrayDestroy(model->animations);
+  if (!Borrowed(model, model->bones)) ReleaseBones(model);
+  if (!Borrowed(model, model->animations)) ReleaseAnimations(model);
+  for (GrowArray* list : {model->meshes, model->textures, model->textureSlots, model->rootBones,
+                          model->bones, model->animations})
+    if (!Borrowed(model, list)) GrowArrayDestroy(list);
+  ReleaseModelAsset(model->asset);
   std::memset(static_cast<void*>(model), 0, sizeof(GpuModel));
 }

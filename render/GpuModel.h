@@ -1,7 +1,13 @@
 // GpuModel: the GPU-side form of one model. Everything that draws, animates, places or collides
 // with a model works on one: vertex buffers (one per primitive list), resolved materials and
-// textures, the two per-draw constant buffers, the local bounding box, the bone hierarchy with
-// its skinning palette, the model's own copies of the animations and the per-frame transform.
+// textures, the local bounding box, the bone hierarchy with its skinning palette, the model's
+// own copies of the animations and the per-frame transform.
+//
+// A GpuModel is one copy of a shared ModelAsset (ModelAsset.h): the meshes, textures and their
+// slots are the asset's, shared by every copy of the same file on the device and read only; the
+// transform, animation clock, pose, skin palette and animations are the copy's own. Per-draw
+// constants are taken from the device's per-frame ring at each draw, so a copy can be drawn any
+// number of times in a frame.
 //
 // Matrices are Matrix16 (4 x 4 floats row by row, row vectors: p' = p x M). Matrices the shaders
 // read (bind-shape, bind-local, inverse-bind, animation poses) are kept transposed, as uploaded.
@@ -10,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "model/GrowArray.h"
 #include "model/ModelData.h"
@@ -17,6 +24,7 @@
 
 class CCommonDevice;
 class CommandList;
+struct ModelAsset;
 class DescriptorSlotTable;
 struct GpuBuffer;
 struct GpuTexture;
@@ -78,8 +86,10 @@ struct GpuAnimation {
 // Bounding-box corner values a model keeps while it has no vertex.
 inline constexpr float kEmptyBoundsExtent = 10000.0f;
 
-// Per-draw constant regions. Each draw of a frame reads its own region; regions are reused the
-// next frame (one frame in flight). Region sizes are multiples of the 256-byte constant alignment.
+// Per-draw constant regions, taken from the device's per-frame ring at every draw. Material
+// regions are 256 bytes apart; a skin region holds the header and the palette entries the
+// model's vertices can reach (rounded up to 256 bytes), and its binding spans the whole 8400-byte
+// block.
 inline constexpr int64_t kMaterialConstantsSize = 64;
 inline constexpr int64_t kMaterialRegionSize = 256;
 inline constexpr int64_t kSkinConstantsSize = 8400;
@@ -96,8 +106,14 @@ inline constexpr int64_t kSkinWorldOffset = 80;
 inline constexpr int64_t kSkinRotationScaleOffset = 144;
 inline constexpr int64_t kSkinPaletteOffset = 208;
 
+// The model's name, the modelId of its record (stored once in the shared asset).
+struct ModelName {
+  const Text1024* text;  // null before an upload
+  std::u16string_view View() const { return text ? text->View() : std::u16string_view(); }
+};
+
 struct GpuModel {
-  Text1024 name;                      // modelId of the source record
+  ModelName name;                     // modelId of the source record
   int32_t currentAnimation;           // index into animations of the one being played
   DescriptorSlotTable* slotTable;     // slot table of the device the model was uploaded with
   bool animated;                      // skeleton posed every frame; set by UploadModel
@@ -113,41 +129,52 @@ struct GpuModel {
   float center[4];                    // centre of that box (x, y, z, 0)
   float radius;                       // distance from center to corner 0
   int64_t animationFrame;             // the animation clock; owners add to it
-  GrowArray* meshes;                  // GpuMesh*
-  GrowArray* textures;                // GpuTexture*, in ModelData texture order; null entry
-                                      // for an image that could not be read (it samples the
-                                      // device's fallback checker)
-  GrowArray* textureSlots;            // int64_t, slot of each texture's view
-  GrowArray* rootBones;               // GpuBone*
+  GrowArray* meshes;                  // GpuMesh*, the asset's
+  GrowArray* textures;                // GpuTexture*, the asset's, in ModelData texture order;
+                                      // null entry for an image that could not be read (it
+                                      // samples the device's fallback checker)
+  GrowArray* textureSlots;            // int64_t, slot of each texture's view (the asset's)
+  GrowArray* rootBones;               // GpuBone*, the copy's own
   GrowArray* bones;                   // GpuBone*, the skinning palette in boneArray order
-  GrowArray* animations;              // GpuAnimation*
-  GpuBuffer* materialBuffer;          // materialRegionCount regions of kMaterialRegionSize
+  GrowArray* animations;              // GpuAnimation*, the copy's own
+  // Where the copy's last DrawModel wrote its per-draw constants, in the frame's constant ring
+  // (valid until the next frame begins): materialRegionCount regions of kMaterialRegionSize
+  // and skinRegionCount regions of skinRegionStride bytes. Null before the first draw.
   uint8_t* materialMapped;
-  int64_t materialSlot;               // -1 when the slot table had no free slot
-  GpuBuffer* skinBuffer;              // skinRegionCount regions of kSkinRegionSize
   uint8_t* skinMapped;
-  int64_t skinSlot;                   // -1 when the slot table had no free slot
-  int64_t materialRegionCount;
-  int64_t skinRegionCount;
+  int64_t skinRegionStride;
+  int64_t materialRegionCount;        // one per primitive list, bounded by kMaxMaterialRegions
+  int64_t skinRegionCount;            // one per geometry, bounded by kMaxSkinRegions
+  ModelAsset* asset;                  // the shared part; one reference held by this copy
   CCommonDevice* device;              // the device that owns the model's GPU objects
 };
 
 // Sets the initial values on a zero-filled record and creates the six empty lists.
 void InitGpuModel(GpuModel* model);
+// The initial values without the six lists (left null): for a record InstantiateModel makes a
+// copy of at once, which borrows most of them from the asset.
+void InitGpuModelFields(GpuModel* model);
 
-// Builds the GPU form of `source` (textures, constant buffers, vertex buffers, materials,
-// bounds, bones, animations). False when `source` or `device` is absent. Every index taken from
-// the record is checked against its array; what lies outside is left zero. A texture image that
-// cannot be read is reported through the device's texture-failure handler and the materials
-// naming it sample the fallback checker; the upload goes on.
+// Builds the GPU form of `source` (textures, vertex buffers, materials, bounds, bones,
+// animations) as a new asset of its own (not shared with other copies). False when `source` or
+// `device` is absent. Every index taken from the record is checked against its array; what lies
+// outside is left zero. A texture image that cannot be read is reported through the device's
+// texture-failure handler and the materials naming it sample the fallback checker; the upload
+// goes on.
 bool UploadModel(GpuModel* model, CCommonDevice* device, const ModelData* source,
                  DescriptorSlotTable* slotTable, bool animated);
+
+// Makes an initialised, empty `model` (InitGpuModel or InitGpuModelFields) a copy of `asset`,
+// taking over one reference of it: the asset's meshes and textures, the copy's own bones and
+// animations from the asset's record.
+void InstantiateModel(GpuModel* model, ModelAsset* asset, bool animated);
 
 // Appends the animations of `source` to the model's, with channels bound to the model's bones.
 void BindAnimations(GpuModel* model, const ModelData* source);
 
-// Gives back every GPU object and slot and frees every element record; the record itself stays
-// with its owner (zero-filled afterwards). Must not run while a submitted frame may draw it.
+// Frees the copy's own records and drops its asset reference (the last copy's release hands the
+// asset's GPU objects to the device's frame-safe release queue); the record itself stays with
+// its owner (zero-filled afterwards). Any thread, once the caller no longer draws the model.
 void ReleaseGpuModel(GpuModel* model);
 
 // Rebuilds worldMatrix and rotationScaleMatrix from scale, rotation (degrees) and position.
@@ -161,16 +188,13 @@ bool UpdateModel(GpuModel* model);
 // pipeline and the frame bindings. Returns false for an absent model or command list.
 bool DrawModel(GpuModel* model, CommandList* commands);
 
-// Skin constant regions shared with the collider runtime (a model and its collider are not drawn
-// in the same frame). Region r starts at r * kSkinRegionSize of skinBuffer.
-//
-// Grows the skin constant buffer to at least `count` regions (at most kMaxSkinRegions); call it
-// while no frame can draw the model (at load time). False when the buffer could not be grown.
-bool EnsureSkinRegions(GpuModel* model, int64_t count);
-// Address of region r in skinMapped, or null when r is outside the regions the model has.
+// Address of skin region r the last draw wrote, or null when r is outside the regions the model
+// has or it was not drawn yet.
 uint8_t* SkinRegion(GpuModel* model, int64_t r);
-// Binds region r as constant buffer b2 of the next draws. False when r is outside.
-bool BindSkinRegion(GpuModel* model, int64_t r, CommandList* commands);
+// A whole skin region (kSkinConstantsSize bytes) of this frame's constant ring, bound as
+// constant buffer b2 of the next draws: what other draws of a model use (the collider's). Null
+// when the frame's ring is full or no frame is being recorded.
+uint8_t* BindNewSkinRegion(CommandList* commands);
 
 // Writes the 8400-byte skin block of the model (tint, worldMatrix, rotationScaleMatrix and up to
 // 128 bone skinMatrix entries, every matrix transposed) into `block`; offset 16 is left for the

@@ -134,6 +134,27 @@ void PixelToFloat(int format, const uint8_t* row, int x, float out[4]) {
   }
 }
 
+// Copies the rows into the staging memory, `tightRow` bytes apart: as they are, or widened to
+// four floats per pixel (single-channel formats spread to grey, alpha-only with black colour).
+void FillStaging(int format, const FormatInfo& info, bool widen, int width, int height,
+                 const uint8_t* pixels, uint64_t rowPitch, uint64_t tightRow, uint8_t* staging) {
+  for (int y = 0; y < height; ++y) {
+    const uint8_t* source = pixels + rowPitch * static_cast<uint64_t>(y);
+    uint8_t* target = staging + tightRow * static_cast<uint64_t>(y);
+    if (!widen) {
+      std::memcpy(target, source, tightRow);
+      continue;
+    }
+    for (int x = 0; x < width; ++x) {
+      float rgba[4];
+      PixelToFloat(format, source, x, rgba);
+      if (info.swizzle.r == R) rgba[1] = rgba[2] = rgba[0];
+      if (format == kTextureA8Unorm) rgba[0] = rgba[1] = rgba[2] = 0.0f;
+      std::memcpy(target + x * 16, rgba, 16);
+    }
+  }
+}
+
 }  // namespace
 
 GpuTexture* CCommonDevice::CreateTexture(int format, int width, int height, const uint8_t* pixels,
@@ -168,21 +189,7 @@ GpuTexture* CCommonDevice::CreateTexture(int format, int width, int height, cons
   const uint64_t bytes = tightRow * static_cast<uint64_t>(height);
   GpuBuffer* staging = CreateUploadBuffer(bytes);
   if (staging == nullptr) return fail("no memory for the staging copy");
-  for (int y = 0; y < height; ++y) {
-    const uint8_t* source = pixels + rowPitch * static_cast<uint64_t>(y);
-    uint8_t* target = staging->mapped + tightRow * static_cast<uint64_t>(y);
-    if (!widen) {
-      std::memcpy(target, source, tightRow);
-      continue;
-    }
-    for (int x = 0; x < width; ++x) {
-      float rgba[4];
-      PixelToFloat(format, source, x, rgba);
-      if (info.swizzle.r == R) rgba[1] = rgba[2] = rgba[0];
-      if (format == kTextureA8Unorm) rgba[0] = rgba[1] = rgba[2] = 0.0f;
-      std::memcpy(target + x * 16, rgba, 16);
-    }
-  }
+  FillStaging(format, info, widen, width, height, pixels, rowPitch, tightRow, staging->mapped);
 
   auto* texture = new GpuTexture{};
   texture->format = heldFormat;
@@ -235,9 +242,9 @@ GpuTexture* CCommonDevice::CreateTexture(int format, int width, int height, cons
     });
     if (!ok) text = "texture upload failed: " + LastError();
   }
-  ReleaseBuffer(staging);
+  FreeBufferNow(staging);  // the upload has finished
   if (!ok) {
-    ReleaseTexture(texture);
+    DestroyTextureNow(texture);
     return fail(text);
   }
   return texture;

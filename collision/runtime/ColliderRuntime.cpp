@@ -202,12 +202,10 @@ ColliderVertexBuffer::~ColliderVertexBuffer() {
 bool BindCollider(Collider* collider, CCommonDevice* device, GpuModel* gpuModel) {
   if (collider == nullptr || gpuModel == nullptr) return false;
   collider->gpuModel = gpuModel;
-  int64_t meshShapes = 0;
   const int64_t shapeCount = GrowArrayCount(collider->shapes);
   for (int64_t s = 0; s < shapeCount; ++s) {
     CollisionShape* shape = RecordAt<CollisionShape>(collider->shapes, s);
     if (shape == nullptr) continue;
-    if (IsMeshShape(shape)) ++meshShapes;
     if (GrowArrayCount(shape->polygons) == 0) {
       BuildControlPoints(shape);
       continue;
@@ -215,11 +213,17 @@ bool BindCollider(Collider* collider, CCommonDevice* device, GpuModel* gpuModel)
     BuildMeshVertices(shape);
     if (device != nullptr) CreateBlockBuffers(shape, device);
   }
-  // Each mesh shape's draw reads a skin constant region of its own.
-  if (device != nullptr && meshShapes > 0 && gpuModel->device != nullptr) {
-    EnsureSkinRegions(gpuModel, meshShapes);
-  }
   return true;
+}
+
+void RememberColliderState(Collider* collider) {
+  if (collider == nullptr) return;
+  for (int64_t i = 0; i < GrowArrayCount(collider->shapes); ++i) {
+    CollisionShape* shape = RecordAt<CollisionShape>(collider->shapes, i);
+    if (shape == nullptr) continue;
+    std::memcpy(shape->previousSkinnedControlPoints, shape->skinnedControlPoints,
+                sizeof(shape->previousSkinnedControlPoints));
+  }
 }
 
 bool RefreshCollider(Collider* collider) {
@@ -296,18 +300,16 @@ bool DrawCollider(Collider* collider, CommandList* commands) {
   std::memset(block + kSkinTintOffset, 0, 16);
   commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleList);
 
-  int64_t region = 0;
   const int64_t shapeCount = GrowArrayCount(collider->shapes);
   for (int64_t s = 0; s < shapeCount; ++s) {
     const CollisionShape* shape = RecordAt<CollisionShape>(collider->shapes, s);
     if (!IsMeshShape(shape)) continue;
-    uint8_t* constants = SkinRegion(model, region);
+    // Each mesh shape's draw reads a skin region of its own from the frame's ring.
+    uint8_t* constants = BindNewSkinRegion(commands);
     if (constants == nullptr) break;
     const Matrix4 bind = Transpose(ToMatrix4(shape->bindShapeMatrix));
     std::memcpy(block + kSkinBindShapeOffset, bind.m, sizeof(bind.m));
     std::memcpy(constants, block, sizeof(block));
-    BindSkinRegion(model, region, commands);
-    ++region;
 
     const int64_t blockCount = GrowArrayCount(shape->polygons);
     for (int64_t b = 0; b < blockCount; ++b) {

@@ -52,6 +52,10 @@ bool BindCollider(Collider* collider, CCommonDevice* device, GpuModel* gpuModel)
 // space (identity world matrix, no bones).
 bool RefreshCollider(Collider* collider);
 
+// Copies every shape's world-space control points into its previous ones, so that the next
+// collision query sees the path each capsule end travels in the coming move.
+void RememberColliderState(Collider* collider);
+
 // One vertex in world space: position and normal (both with a fourth component of 1) through
 // the bind-shape matrix, then the weighted bone skin matrices of the influences that count,
 // then the world matrix (position) or the rotation-scale matrix (normal). Influences of the

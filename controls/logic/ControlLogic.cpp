@@ -9,10 +9,24 @@
 
 namespace {
 
-constexpr float kMinThumbFraction = 30.0f;  // the clickable thumb spans at least L ÷ 30
+constexpr float kMinThumbFraction = 30.0f;  // the thumb spans at least L ÷ 30
+constexpr float kMinThumbPixels = 16.0f;    // and never less than this, to be seen and grabbed
 constexpr float kStepFraction = 20.0f;      // a click beside the thumb moves max ÷ 20
 
 float Range(const ScrollBarState& bar) { return bar.rangeMax - bar.rangeMin; }
+
+// Whether the thumb is shown longer than the mirrored length (and so travels a shorter track).
+bool Lengthened(const ScrollBarState& bar) { return ThumbLengthShown(bar) > bar.thumbLength; }
+
+// Scroll units per pixel of thumb travel.
+float UnitsPerPixel(const ScrollBarState& bar, float range, float page) {
+  const float length = TrackLength(bar);
+  if (Lengthened(bar)) {
+    const float travel = length - ThumbLengthShown(bar);
+    return travel > 0.0f && range > page ? (range - page) / travel : 0.0f;
+  }
+  return length > 0.0f ? range / length : 0.0f;
+}
 
 uint16_t ToScrollPosition(float position) {
   // The platform's thumb position travels as an unsigned 16-bit word.
@@ -57,16 +71,26 @@ float TrackLength(const ScrollBarState& bar) {
   return static_cast<float>(bar.horizontal ? bar.viewWidth : bar.viewHeight);
 }
 
+float ThumbLengthShown(const ScrollBarState& bar) {
+  const float length = TrackLength(bar);
+  const float minimum = std::min(length, std::max(length / kMinThumbFraction, kMinThumbPixels));
+  return std::max(bar.thumbLength, minimum);
+}
+
 float ThumbStart(const ScrollBarState& bar) {
   const float range = Range(bar);
   if (!(range > 0.0f)) return 0.0f;
-  return TrackLength(bar) * bar.position / range;
+  if (!Lengthened(bar)) return TrackLength(bar) * bar.position / range;
+  const float perPixel = UnitsPerPixel(bar, range, static_cast<float>(bar.page));
+  const float travel = TrackLength(bar) - ThumbLengthShown(bar);
+  if (!(perPixel > 0.0f)) return 0.0f;
+  return std::clamp(bar.position / perPixel, 0.0f, travel);
 }
 
 void ThumbSpan(const ScrollBarState& bar, int32_t* start, int32_t* end) {
   const float s = ThumbStart(bar);
   *start = static_cast<int32_t>(s);
-  *end = static_cast<int32_t>(s + bar.thumbLength);
+  *end = static_cast<int32_t>(s + ThumbLengthShown(bar));
 }
 
 void MirrorScrollInfo(ScrollBarState* bar, const ScrollInfo& info) {
@@ -87,7 +111,7 @@ void MirrorScrollInfo(ScrollBarState* bar, const ScrollInfo& info) {
 int ScrollHitTest(const ScrollBarState& bar, int32_t x, int32_t y) {
   const float p = static_cast<float>(bar.horizontal ? x : y);
   const float s = ThumbStart(bar);
-  const float hitEnd = s + std::max(TrackLength(bar) / kMinThumbFraction, bar.thumbLength);
+  const float hitEnd = s + ThumbLengthShown(bar);
   if (s > p) return kHitBefore;
   if (p > hitEnd) return kHitAfter;
   return kHitThumb;
@@ -122,15 +146,15 @@ std::optional<uint16_t> ScrollDrag(ScrollBarState* bar, int32_t x, int32_t y,
                                    const ScrollInfo& target) {
   std::optional<uint16_t> send;
   if (bar->mouseDown && bar->draggingThumb) {
-    const float length = TrackLength(*bar);
     const float minimum = static_cast<float>(target.minimum);
     const float maximum = static_cast<float>(target.maximum);
     const float page = static_cast<float>(target.page);
     const int32_t d = bar->horizontal ? bar->pressX - x : bar->pressY - y;
     bar->pressX = x;
     bar->pressY = y;
-    if (length > 0.0f && maximum > minimum) {
-      bar->position -= (maximum - minimum) * static_cast<float>(d) / length + minimum;
+    const float perPixel = UnitsPerPixel(*bar, maximum - minimum, page);
+    if (perPixel > 0.0f && maximum > minimum) {
+      bar->position -= perPixel * static_cast<float>(d) + minimum;
       const float upper = bar->horizontal ? maximum - page : maximum - page + 1.0f;
       if (bar->position > upper) bar->position = upper;
       if (bar->position < minimum) bar->position = minimum;

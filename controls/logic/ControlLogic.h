@@ -71,21 +71,27 @@ struct ScrollBarState {
 
 // The track length the thumb arithmetic uses: viewWidth for a horizontal bar, else viewHeight.
 float TrackLength(const ScrollBarState& bar);
-// Thumb start in pixels. An empty range (maximum equal to minimum) puts the thumb at 0.
+// The thumb's length on screen: the mirrored length, but at least max(L ÷ 30, 16) pixels (and
+// at most L), so a long list still shows a thumb that can be seen and grabbed.
+float ThumbLengthShown(const ScrollBarState& bar);
+// Thumb start in pixels: L × position ÷ range; a thumb lengthened to its minimum travels the
+// track less its length instead, so it still ends at the track's end. An empty range (maximum
+// equal to minimum) puts the thumb at 0.
 float ThumbStart(const ScrollBarState& bar);
 // The drawn thumb: start and end pixel (truncated). An empty range draws the whole track.
 void ThumbSpan(const ScrollBarState& bar, int32_t* start, int32_t* end);
 // Copies the target's state in: range, page, position and the thumb length
 // trunc(L × page ÷ range); an empty range gives a thumb of the whole track.
 void MirrorScrollInfo(ScrollBarState* bar, const ScrollInfo& info);
-// 1 before the thumb, 2 after it, 3 on it; the clickable thumb is at least L ÷ 30 long.
+// 1 before the thumb, 2 after it, 3 on it; the clickable thumb is the drawn one.
 int ScrollHitTest(const ScrollBarState& bar, int32_t x, int32_t y);
 // Press at (x, y): a click before or after the thumb steps by a twentieth of the range's
 // maximum and returns the position to send; a press on the thumb starts a drag (nothing sent).
 std::optional<uint16_t> ScrollPress(ScrollBarState* bar, int32_t x, int32_t y,
                                     const ScrollInfo& target);
 // Move to (x, y) while dragging the thumb: moves the position by the cursor's movement scaled to
-// the range and returns the clamped position to send; nothing while not dragging or when the
+// the range (to the range less the page over the track less the thumb for a lengthened thumb,
+// so the thumb follows the cursor) and returns the clamped position to send; nothing while not dragging or when the
 // range or the track is empty.
 std::optional<uint16_t> ScrollDrag(ScrollBarState* bar, int32_t x, int32_t y,
                                    const ScrollInfo& target);

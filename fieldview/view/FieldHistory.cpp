@@ -197,9 +197,22 @@ void CVerolanthMainField::RecordRemovalStep(const RemovalStart& start) {
   placementsChanged_ = true;
 }
 
+// With Ctrl held, G, Z and Y belong to the Ctrl shortcuts, not to the editing keys.
+void CVerolanthMainField::EditingKeysOf(const uint8_t keys[256], uint8_t editingKeys[256]) {
+  std::memcpy(editingKeys, keys, 256);
+  if (CtrlHeld(keys)) editingKeys[kKeyG] = editingKeys[kKeyZ] = editingKeys[kKeyY] = 0;
+}
+
 void CVerolanthMainField::ApplyShortcuts(const uint8_t keys[256]) {
+  // The shortcuts count every press, also a tap that went down and up between two frames.
+  uint8_t shortcutKeys[256];
+  for (int code = 0; code < 256; ++code) {
+    const bool tapped = pressedSinceFrame_[code].exchange(0, std::memory_order_acq_rel) != 0;
+    shortcutKeys[code] = tapped ? uint8_t(keys[code] | 0x80) : keys[code];
+  }
+  if (!editor_) return;
   EditingState& s = state_.editing;
-  for (const ShortcutPress& press : shortcuts_.Poll(keys)) {
+  for (const ShortcutPress& press : shortcuts_.Poll(shortcutKeys)) {
     switch (press.shortcut) {
       case EditShortcut::kUndo: UndoOrRedo(true); break;
       case EditShortcut::kRedo: UndoOrRedo(false); break;
@@ -318,22 +331,4 @@ void CVerolanthMainField::FlushRecovery() {
     SubmitRecovery();
   }
   if (recovery_) recovery_->Flush();
-}
-
-void CVerolanthMainField::OnKeyboard(const uint8_t keys[256]) {
-  std::lock_guard<std::mutex> state(stateMutex_);
-  // With Ctrl held, G, Z and Y belong to the Ctrl shortcuts, not to the editing keys.
-  uint8_t editingKeys[256];
-  std::memcpy(editingKeys, keys, sizeof editingKeys);
-  if (CtrlHeld(keys)) editingKeys[kKeyG] = editingKeys[kKeyZ] = editingKeys[kKeyY] = 0;
-  ApplyEditingKeys(&state_.editing, editingKeys);
-  // The shortcuts count every press, also a tap that went down and up between two frames.
-  uint8_t shortcutKeys[256];
-  for (int code = 0; code < 256; ++code) {
-    const bool tapped = pressedSinceFrame_[code].exchange(0, std::memory_order_acq_rel) != 0;
-    shortcutKeys[code] = tapped ? uint8_t(keys[code] | 0x80) : keys[code];
-  }
-  if (!editor_) return;
-  std::lock_guard<std::mutex> lists(lists_->mutex);
-  ApplyShortcuts(shortcutKeys);
 }

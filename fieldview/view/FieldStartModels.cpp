@@ -2,6 +2,8 @@
 // field, loaded on the user-interface thread before the frame thread starts.
 #include <mutex>
 
+#include "fieldview/character/CharacterStart.h"
+#include "fieldview/character/WalkingCharacter.h"
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/models/LoadPlacedModel.h"
 #include "fieldview/models/PlacedModel.h"
@@ -9,12 +11,8 @@
 #include "render/CommonDevice.h"
 
 namespace {
-constexpr char16_t kCharacterPath[] = u"./model/character/skelton/skelton.mdl";
-constexpr char16_t kCharacterName[] = u"SKELTON";
 constexpr char16_t kLowDetailPath[] = u"./model/main_field/field_low/field-low.mdl";
 constexpr char16_t kLowDetailName[] = u"FIELD_LOW";
-constexpr float kCharacterScale[4] = {0.4f, 0.4f, 0.4f, 0.4f};
-constexpr float kOrigin[4] = {0, 0, 0, 1};
 constexpr float kUnitScale[4] = {1, 1, 1, 1};
 }  // namespace
 
@@ -32,9 +30,8 @@ PlacedModel* CVerolanthMainField::LoadStartModel(const char16_t* path, const cha
 
 void CVerolanthMainField::LoadStartModels() {
   if (!DeviceReady()) return;
-  if (PlacedModel* character = LoadStartModel(kCharacterPath, kCharacterName, true)) {
-    SetPlacedModelScale(character, kCharacterScale);
-    SetPlacedModelPosition(character, kOrigin);
+  if (PlacedModel* character = LoadStartModel(kCharacterModelPath, kCharacterName, true)) {
+    SetUpWalkingCharacter(character);
     std::lock_guard<std::mutex> lock(lists_->mutex);
     CursorListAppend(lists_->characters, character);
   }

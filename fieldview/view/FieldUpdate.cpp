@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fieldview/character/CharacterCamera.h"
+#include "fieldview/character/CharacterStep.h"
+#include "fieldview/character/WalkingCharacter.h"
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/models/PlacedModel.h"
 #include "fieldview/view/VerolanthMainField.h"
@@ -32,21 +35,36 @@ void CVerolanthMainField::TakeLoaderResults() {
                        &placementHooks_);
 }
 
-// The camera's target follows the ground under the focus point; the eye keeps its distance,
-// placed by the angles, and the walking character stands at the focus point.
+// The camera's target follows the ground under the focus point. With the skeleton viewpoint on,
+// the walking character takes its step and the focus point (so the loaders) follows it;
+// otherwise the eye keeps its distance, placed by the angles, and the character stands unseen
+// at the focus point.
 void CVerolanthMainField::FollowFocusPoint() {
   FollowGround(&state_.camera, &state_.focusPoint, lists_);
   draw_.skeletonView = options_.skeletonView();
+  PlacedModel* character = FindCharacter(lists_);
+  if (draw_.skeletonView) {
+    if (character == nullptr) return;
+    CharacterStep(WalkerSurroundings(), character, &state_.characterWalk);
+    const CharacterPosition p = CharacterPositionOf(character);
+    state_.focusPoint = {p.x, p.y, p.z, state_.focusPoint.w};
+    return;
+  }
   PlaceEye(&state_.camera);
-  ForEachInList<PlacedModel>(lists_->characters, [this](PlacedModel* character) {
-    const float position[4] = {state_.focusPoint.x, state_.focusPoint.y, state_.focusPoint.z, 1};
-    SetPlacedModelPosition(character, position);
-  });
+  StandCharacterAtFocus(WalkerSurroundings(), character);
 }
 
+// The animation clocks and transforms of every model; then the camera behind the character.
 void CVerolanthMainField::AdvanceModels() {
   AdvanceAnimationClocks(lists_, animationStep_, cursorModel_.gpuModel);
   RefreshTransforms(lists_, cursorModel_.gpuModel);
+  if (draw_.skeletonView) {
+    CharacterCamera(WalkerSurroundings(), FindCharacter(lists_), &state_.characterWalk);
+  }
+}
+
+CharacterSurroundings CVerolanthMainField::WalkerSurroundings() {
+  return {lists_, &state_.camera, &state_.focusPoint, &state_.characterLastPosition};
 }
 
 // The frame constants from the camera, and what DrawScene needs of the state.

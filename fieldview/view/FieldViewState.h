@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "fieldview/character/WalkingCharacter.h"
 #include "fieldview/control/CameraControl.h"
 #include "fieldview/editing/EditingState.h"
 #include "render/camera/Camera.h"
@@ -18,6 +19,8 @@ struct FieldViewState {
   bool rightButtonDown = false;
   int32_t clientWidth = 0;
   int32_t clientHeight = 0;
+  Float4 characterLastPosition{};  // where the walking character stood before its last move
+  CharacterWalk characterWalk{};    // the walking character's keys, turn-around and heights
   // The placement editor's members: mode, transforms, cursor point and cell, selection.
   EditingState editing{};
 };

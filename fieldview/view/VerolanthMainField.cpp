@@ -7,6 +7,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "fieldview/character/CharacterKeys.h"
+#include "fieldview/character/WalkingCharacter.h"
+#include "fieldview/core/PlacementFile.h"
 #include "fieldview/models/FieldModelLists.h"
 #include "render/CommonDevice.h"
 #include "render/PaneDevice.h"
@@ -193,6 +196,17 @@ void CVerolanthMainField::RenderFrame() {
   device_->EndOverlay();
   device_->PresentAndWait();
   framesRendered_.fetch_add(1, std::memory_order_acq_rel);
+}
+
+void CVerolanthMainField::OnKeyboard(const uint8_t keys[256]) {
+  std::lock_guard<std::mutex> lock(stateMutex_);
+  uint8_t editingKeys[kKeyCount];
+  EditingKeysOf(keys, editingKeys);
+  ApplyEditingKeys(&state_.editing, editingKeys);
+  // The arrow keys drive the walking character whether or not its viewpoint is on.
+  std::lock_guard<std::mutex> listLock(lists_->mutex);
+  CharacterKeys(FindCharacter(lists_), &state_.characterWalk, keys);
+  ApplyShortcuts(keys);
 }
 
 void CVerolanthMainField::SetClientSize(int32_t width, int32_t height) {

@@ -37,6 +37,7 @@
 #include <thread>
 #include <vector>
 
+#include "fieldview/character/CharacterStep.h"
 #include "fieldview/control/FrameRate.h"
 #include "fieldview/editing/PlacementEditor.h"
 #include "fieldview/history/EditHistory.h"
@@ -192,6 +193,8 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   void ExchangeCursorModel();
   void FollowFocusPoint();
   void AdvanceModels();
+  // What the walking character reads and writes of the view.
+  CharacterSurroundings WalkerSurroundings();
   void WriteFrameConstants();
   bool PictureChanged();
 
@@ -231,6 +234,8 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   };
   RemovalStart NoteRemovalStart() const;
   void RecordRemovalStep(const RemovalStart& start);
+  // The key state the held editing keys read: without G, Z and Y while Ctrl is held.
+  static void EditingKeysOf(const uint8_t keys[256], uint8_t editingKeys[256]);
   // The new keys of one frame (undo, redo, align to ground, a typed number); both locks held.
   void ApplyShortcuts(const uint8_t keys[256]);
   void UndoOrRedo(bool undo);

@@ -178,6 +178,46 @@ TEST_F(ApplicationTest, BuildsTheWindowLaysItOutAndEndsThroughTheCloseButton) {
   EXPECT_EQ(a.modelViewerPane->PresentedFrames(), frames);  // the render thread has ended
 }
 
+TEST_F(ApplicationTest, SizeAndPositionGivenFromOutsideAreLaidOutAndKept) {
+  AppContext& a = *app_;
+  // As the window manager or `xdotool windowsize` would: the window is resized and moved
+  // without the layout pass.
+  main_->resize(1600, 900);
+  main_->move(120, 60);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(a.windowWidth, 1600);
+  EXPECT_EQ(a.windowHeight, 900);
+  EXPECT_EQ(a.windowX, 120);
+  EXPECT_EQ(a.windowY, 60);
+  const MainLayout l = ComputeLayout(1600, 900, 900, a.titleBarHeight);
+  EXPECT_EQ(a.modelTreePane->geometry(), ToQRect(l.modelTree));
+  EXPECT_EQ(a.modelViewerPane->geometry(), ToQRect(l.modelViewer));
+  EXPECT_EQ(a.infoPane->Window()->geometry(), ToQRect(l.info));
+  EXPECT_EQ(a.placementListPane->Window()->geometry(), ToQRect(l.placementList));
+  EXPECT_EQ(a.writeFileButton->geometry(), ToQRect(l.writeFileButton));
+  EXPECT_EQ(a.fieldView->Window()->geometry(), ToQRect(l.fieldView));
+  EXPECT_EQ(a.closeButton->geometry(), ToQRect(l.closeButton));
+  EXPECT_EQ(a.minimizeButton->geometry(), ToQRect(l.minimizeButton));
+  // The whole new area is painted: background beyond the old 1371 x 771, outline at the edge.
+  const QImage shot = main_->grab().toImage();
+  EXPECT_EQ(shot.pixel(292, 850) & 0xFFFFFF, Rgb(140, 110, 110));
+  EXPECT_EQ(shot.pixel(1598, 450) & 0xFFFFFF, Rgb(100, 70, 70));
+  // Larger than the screen: the back buffer grows with it.
+  main_->resize(2200, 1300);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(a.writeFileButton->geometry(), ToQRect(ComputeLayout(2200, 1300, 1300,
+                                                                 a.titleBarHeight).writeFileButton));
+  EXPECT_EQ(main_->grab().toImage().pixel(292, 1200) & 0xFFFFFF, Rgb(140, 110, 110));
+  // Maximising and restoring returns to the size and place given from outside.
+  main_->resize(1600, 900);
+  QCoreApplication::processEvents();
+  QTest::mouseClick(a.maximizeButton, Qt::LeftButton);
+  ASSERT_TRUE(a.maximized);
+  QTest::mouseClick(a.maximizeButton, Qt::LeftButton);
+  EXPECT_EQ(main_->geometry(), QRect(120, 60, 1600, 900));
+  EXPECT_EQ(a.fieldView->Window()->geometry(), ToQRect(l.fieldView));
+}
+
 TEST_F(ApplicationTest, WindowManagerCloseRunsTheCloseSequence) {
   ASSERT_TRUE(WaitFor([&] { return app_->modelViewerPane->PresentedFrames() > 0; }));
   const int status = RunUntilClosed([this] { main_->close(); });

@@ -61,7 +61,7 @@ TEST(KeyboardFilterTest, FeedsPressesAndReleasesAndClearsWhenInactive) {
   EXPECT_EQ(table[0xC8], 0);
 }
 
-TEST(MissingTextureTest, ShownOncePerFileAndTheToolGoesOn) {
+TEST(MissingTextureTest, ShownOncePerFileInOneBoxAndTheToolGoesOn) {
   TestApplication();
   const int before = MissingTextureMessagesShown();
   const std::u16string a = u"テクスチャ画像が見つかりません:\n\n ./model/a/a.png";
@@ -78,11 +78,37 @@ TEST(MissingTextureTest, ShownOncePerFileAndTheToolGoesOn) {
     ++boxes;
     EXPECT_EQ(box->windowTitle(), "Error");
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
-    EXPECT_TRUE(box->text() == QString::fromStdU16String(a) ||
-                box->text() == QString::fromStdU16String(b));
+    EXPECT_EQ(box->text(),
+              QString::fromStdU16String(u"テクスチャ画像が見つかりません:\n\n ./model/a/a.png\n"
+                                        u" ./model/b/b.png"));
     box->close();  // not modal: nothing waits for it
   }
-  EXPECT_EQ(boxes, 2);
+  EXPECT_EQ(boxes, 1);
+  // After the box was closed, the next message opens a box of its own.
+  ShowMissingTextureMessage(u"テクスチャ画像が見つかりません:\n\n ./model/c/c.png");
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  boxes = 0;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    if (!box || !box->isVisible()) continue;
+    ++boxes;
+    EXPECT_EQ(box->text(),
+              QString::fromStdU16String(u"テクスチャ画像が見つかりません:\n\n ./model/c/c.png"));
+    box->close();
+  }
+  EXPECT_EQ(boxes, 1);
+}
+
+TEST(MissingTextureTest, GatheredTextListsDetailsUnderOneHeading) {
+  EXPECT_EQ(GatherMessages({u"H:\n\n a", u"H:\n\n b", u"Other\n\n c", u"plain"}),
+            u"H:\n\n a\n b\n\nOther\n\n c\n\nplain");
+  std::vector<std::u16string> many;
+  for (int i = 0; i < 17; ++i) many.push_back(u"H:\n\n " + std::u16string(1, u'a' + i));
+  const std::u16string text = GatherMessages(many);
+  EXPECT_NE(text.find(u"\n o"), std::u16string::npos);  // the fifteenth
+  EXPECT_EQ(text.find(u"\n p"), std::u16string::npos);
+  EXPECT_EQ(text.substr(text.size() - 12), u"\n ... 2 more");
 }
 
 TEST(QtGlueTest, FramesAreCopiedAndTheFontIsSubstituted) {

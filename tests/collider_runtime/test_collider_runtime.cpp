@@ -13,6 +13,7 @@
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 #include "platform/DriverLeakSuppressions.h"
+#include "render/SceneFrame.h"
 #include "render/math/Matrix.h"
 
 
@@ -331,17 +332,15 @@ class ColliderRuntimeDevice : public testing::Test {
   }
   // Draws the collider in the scene pass of one whole frame; *draws is the draws it recorded.
   void DrawInOneFrame(Collider* collider, uint32_t* draws) {
-    ASSERT_TRUE(device.BeginCommands());
-    RenderTargetHandle target{};
-    DepthTargetHandle depth{};
-    device.BeginScenePass(&target, &depth);
-    CommandList* commands = device.Commands();
-    commands->SetPipeline(PipelineRole::kColliderMesh);
-    const uint32_t before = commands->DrawCount();
-    ASSERT_TRUE(DrawCollider(collider, commands));
-    *draws = commands->DrawCount() - before;
-    device.ComposeToBackBuffer();
-    ASSERT_TRUE(device.SubmitCommands());
+    const float background[4] = {0.8f, 0.8f, 0.8f, 1.0f};
+    bool drawn = false;
+    ASSERT_TRUE(RecordSceneFrame(&device, background, [&](CommandList* commands) {
+      commands->SetPipeline(PipelineRole::kColliderMesh);
+      const uint32_t before = commands->DrawCount();
+      drawn = DrawCollider(collider, commands);
+      *draws = commands->DrawCount() - before;
+    }));
+    ASSERT_TRUE(drawn);
     ASSERT_TRUE(device.PresentAndWait());
   }
   CCommonDevice1 device;
@@ -367,7 +366,6 @@ TEST_F(ColliderRuntimeDevice, EachBlockBufferHoldsItsOwnCornersAndDrawsItsPairs)
     const auto* buffer = static_cast<const ColliderVertexBuffer*>(second->vertexBuffer);
     EXPECT_EQ(std::memcmp(buffer->buffer->mapped, mesh->meshVertices + 3, 6 * 88), 0);
     EXPECT_EQ(c.Shape(1)->polygons->count, 0);
-    EXPECT_GE(model.skinRegionCount, 1);
 
     ASSERT_TRUE(RefreshCollider(&c.collider));
     uint32_t draws = 0;

@@ -62,15 +62,47 @@ TEST(ScrollBarLogicTest, MirrorAndHitTest) {
   EXPECT_EQ(ScrollHitTest(bar, 0, 130), kHitThumb);
   EXPECT_EQ(ScrollHitTest(bar, 0, 131), kHitAfter);
 
-  // A thumb shorter than L / 30 is drawn short but grabbed over L / 30 pixels.
+  // A thumb shorter than 16 pixels (and L / 30) is drawn and grabbed at 16 pixels.
   ScrollBarState thin = Bar(true, 300);
   MirrorScrollInfo(&thin, {0, 3000, 10, 0});
   EXPECT_FLOAT_EQ(thin.thumbLength, 1);
   int32_t start = 0, end = 0;
   ThumbSpan(thin, &start, &end);
-  EXPECT_EQ(end - start, 1);
-  EXPECT_EQ(ScrollHitTest(thin, 10, 0), kHitThumb);
-  EXPECT_EQ(ScrollHitTest(thin, 11, 0), kHitAfter);
+  EXPECT_EQ(end - start, 16);
+  EXPECT_EQ(ScrollHitTest(thin, 16, 0), kHitThumb);
+  EXPECT_EQ(ScrollHitTest(thin, 17, 0), kHitAfter);
+  // On a long track the minimum is L / 30.
+  ScrollBarState longTrack = Bar(false, 900);
+  MirrorScrollInfo(&longTrack, {0, 3000, 10, 0});
+  ThumbSpan(longTrack, &start, &end);
+  EXPECT_EQ(end - start, 30);
+}
+
+TEST(ScrollBarLogicTest, MinimumThumbTravelsTheWholeTrack) {
+  // 1,200 rows of which 11 are in view on a 275-pixel track: the mirrored thumb is 2 pixels.
+  ScrollBarState bar = Bar(false, 275);
+  ScrollInfo info{0, 1199, 11, 0};
+  MirrorScrollInfo(&bar, info);
+  EXPECT_FLOAT_EQ(bar.thumbLength, 2);
+  int32_t start = 0, end = 0;
+  ThumbSpan(bar, &start, &end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 16);
+  // At the last position the thumb ends at the track's end, half way it is half way.
+  info.position = 1199 - 11 + 1;
+  MirrorScrollInfo(&bar, info);
+  ThumbSpan(bar, &start, &end);
+  EXPECT_EQ(end, 275);
+  info.position = (1199 - 11) / 2;
+  MirrorScrollInfo(&bar, info);
+  ThumbSpan(bar, &start, &end);
+  EXPECT_NEAR(start, (275 - 16) / 2, 1);
+  // Dragging the thumb over the whole track travels the whole range.
+  info.position = 0;
+  MirrorScrollInfo(&bar, info);
+  EXPECT_FALSE(ScrollPress(&bar, 3, 8, info).has_value());
+  EXPECT_EQ(*ScrollDrag(&bar, 3, 8 + 129, info), 591);  // 129 of 259 pixels: 1188 x 129 / 259
+  EXPECT_EQ(*ScrollDrag(&bar, 3, 8 + 400, info), 1189);  // clamped at maximum - page + 1
 }
 
 TEST(ScrollBarLogicTest, ClicksBesideTheThumbStepByATwentiethOfTheMaximum) {

@@ -17,6 +17,7 @@
 #include "panels/ModelTreeWindow.h"
 #include "panels/ModelViewerWindow.h"
 #include "panels/PreviewOnDefinitionClick.h"
+#include "platform/ToolLog.h"
 #include "tests/app/QtTestSupport.h"
 
 namespace {
@@ -127,6 +128,7 @@ std::u16string DotPath(const fs::path& relative) {
   const std::string s = "./" + relative.generic_string();
   return std::u16string(s.begin(), s.end());
 }
+std::string DotPath8(const fs::path& relative) { return "./" + relative.generic_string(); }
 
 TEST_F(ModelPreviewTest, DefinitionClickLoadsTheModelAndZeroesTheFields) {
   const std::vector<fs::path> definitions = Definitions();
@@ -206,8 +208,7 @@ TEST_F(ModelPreviewTest, SecondDefinitionWhileOneIsPendingIsIgnored) {
 TEST_F(ModelPreviewTest, UnreadableDefinitionKeepsThePreviousModel) {
   EXPECT_TRUE(viewer_->LoadDefinition(u"./model/no_such_definition.mdf"));
   EXPECT_FALSE(viewer_->SwapPending());
-  ASSERT_NE(viewer_->Definition(), nullptr);
-  EXPECT_EQ(viewer_->Definition()->entryCount, 0);
+  EXPECT_EQ(viewer_->Definition(), nullptr);  // nothing was read yet, nothing is current
   // A definition whose model has no reader gives an empty model, which is still offered on.
   fs::create_directories(world_ / "model/odd");
   std::ofstream(world_ / "model/odd/odd.mdf") << "PATH: ./model/odd/thing.Mdl\n";
@@ -221,6 +222,132 @@ TEST_F(ModelPreviewTest, UnreadableDefinitionKeepsThePreviousModel) {
   ASSERT_TRUE(WaitFor([&] { return Offers() == 2 && !viewer_->SwapPending(); }));
   ASSERT_TRUE(WaitFor([&] { return ModelPixels(viewer_->LastFrame()) > 100; }, 5000))
       << "model pixels " << ModelPixels(viewer_->LastFrame());
+  // A definition that cannot be read now leaves that model and its definition current, so
+  // placements go on recording the model the cursor carries.
+  EXPECT_TRUE(viewer_->LoadDefinition(u"./model/no_such_definition.mdf"));
+  EXPECT_FALSE(viewer_->SwapPending());
+  ASSERT_NE(viewer_->Definition(), nullptr);
+  EXPECT_EQ(viewer_->Definition()->sourcePath.View(), DotPath(definitions.front()));
+  ASSERT_EQ(viewer_->Notice().lines.size(), 2u);
+  EXPECT_EQ(viewer_->Notice().lines[1], "Still showing " + DotPath8(definitions.front()));
+  EXPECT_EQ(Offers(), 2u);
+}
+
+// Records what the preview writes to the log.
+class RecordingLog : public LogSink {
+ public:
+  void Write(std::string_view message) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    lines.emplace_back(message);
+  }
+  std::mutex mutex;
+  std::vector<std::string> lines;
+};
+
+TEST_F(ModelPreviewTest, FailuresAreToldOverThePictureAndLogged) {
+  RecordingLog log;
+  viewer_->SetLog(&log);
+  const fs::path bad = world_ / "model/bad";
+  fs::create_directories(bad);
+  const fs::path fence = world_ / "model/village/fence/fence.mdl";
+  std::string fenceText;
+  {
+    std::ifstream in(fence, std::ios::binary);
+    fenceText.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  auto write = [&](const char* name, const std::string& bytes) {
+    std::ofstream(bad / name, std::ios::binary) << bytes;
+  };
+  write("empty.mdf", "");
+  write("names_missing.mdf", "PATH: ./model/bad/missing.mdl\n");
+  write("truncated.mdl", fenceText.substr(0, 40));
+  write("truncated.mdf", "PATH: ./model/bad/truncated.mdl\n");
+  static const char kGarbage[] = "\x01\xff\x7fGARBAGE\0\x80\x81 12 nonsense\n";
+  write("garbage.mdl", std::string(kGarbage, sizeof kGarbage - 1));
+  write("garbage.mdf", "PATH: ./model/bad/garbage.mdl\n");
+  write("empty.mdl", "");
+  write("empty_model.mdf", "PATH: ./model/bad/empty.mdl\n");
+  write("garbage.dae", "<COLLADA><library_geometries><geometry");
+  write("garbage_dae.mdf", "PATH: ./model/bad/garbage.dae\n");
+  write("odd.mdf", "PATH: ./model/bad/thing.obj\n");
+  const struct {
+    const char16_t* definition;
+    std::string reason;
+    bool loads;  // an (empty) model is loaded and offered on
+  } cases[] = {
+      {u"./model/bad/none.mdf", "Definition file not found: ./model/bad/none.mdf", false},
+      {u"./model/bad/empty.mdf", "Definition names no model (no PATH line): ./model/bad/empty.mdf",
+       false},
+      {u"./model/bad/names_missing.mdf", "Model file not found: ./model/bad/missing.mdl", true},
+      {u"./model/bad/truncated.mdf", "Model file holds nothing to draw: ./model/bad/truncated.mdl",
+       true},
+      {u"./model/bad/garbage.mdf", "Model file holds nothing to draw: ./model/bad/garbage.mdl",
+       true},
+      {u"./model/bad/empty_model.mdf", "Model file holds nothing to draw: ./model/bad/empty.mdl",
+       true},
+      {u"./model/bad/garbage_dae.mdf", "Model file cannot be read: ./model/bad/garbage.dae", true},
+      {u"./model/bad/odd.mdf",
+       "No reader for this model file (.mdl, .MDL, .dae or .DAE): ./model/bad/thing.obj", true},
+  };
+  size_t offers = 0;
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.definition, c.definition + std::char_traits<char16_t>::length(c.definition));
+    ASSERT_TRUE(WaitFor([&] { return !viewer_->SwapPending(); }));
+    const size_t logged = log.lines.size();
+    EXPECT_TRUE(viewer_->LoadDefinition(c.definition)) << name;
+    ASSERT_FALSE(viewer_->Notice().lines.empty()) << name;
+    EXPECT_TRUE(viewer_->Notice().failure) << name;
+    EXPECT_EQ(viewer_->Notice().lines[0], c.reason) << name;
+    ASSERT_GT(log.lines.size(), logged) << name;
+    EXPECT_EQ(log.lines[logged], "preview: " + c.reason) << name;
+    if (c.loads) ++offers;
+    ASSERT_TRUE(WaitFor([&] { return Offers() == offers && !viewer_->SwapPending(); })) << name;
+  }
+  // The reason is drawn over the picture: the notice's light text in the middle of the pane.
+  const QImage shot = viewer_->grab().toImage();
+  int textPixels = 0;
+  for (int y = 100; y < 160; ++y) {
+    for (int x = 0; x < shot.width(); ++x) {
+      if ((shot.pixel(x, y) & 0xFFFFFF) == Rgb(250, 230, 230)) ++textPixels;
+    }
+  }
+  EXPECT_GT(textPixels, 20);
+  // The same failure again is shown again but logged once.
+  const size_t logged = log.lines.size();
+  EXPECT_TRUE(viewer_->LoadDefinition(u"./model/bad/odd.mdf"));
+  EXPECT_TRUE(viewer_->Notice().failure);
+  EXPECT_EQ(log.lines.size(), logged);
+  // A model that loads clears the notice; its definition's warnings are told but not as a
+  // failure.
+  ASSERT_TRUE(WaitFor([&] { return !viewer_->SwapPending(); }));
+  std::string many;
+  for (int i = 0; i < 31; ++i) many += "PATH: ./model/village/fence/fence.mdl\n";
+  write("many.mdf", many);
+  EXPECT_TRUE(viewer_->LoadDefinition(u"./model/bad/many.mdf"));
+  EXPECT_FALSE(viewer_->Notice().failure);
+  ASSERT_EQ(viewer_->Notice().lines.size(), 1u);
+  EXPECT_EQ(viewer_->Notice().lines[0].rfind("./model/bad/many.mdf: definition line 31: ", 0), 0u)
+      << viewer_->Notice().lines[0];
+  EXPECT_NE(viewer_->Notice().lines[0].find("more than 30 entries"), std::string::npos);
+  EXPECT_EQ(log.lines.back(), "preview warning: " + viewer_->Notice().lines[0]);
+  ASSERT_TRUE(WaitFor([&] { return !viewer_->SwapPending(); }));
+  EXPECT_TRUE(viewer_->LoadDefinition(u"./model/village/fence/fence.mdf"));
+  EXPECT_TRUE(viewer_->Notice().Empty());
+  viewer_->SetLog(nullptr);
+  ASSERT_TRUE(WaitFor([&] { return !viewer_->SwapPending(); }));
+  fs::remove_all(bad);  // the world is shared by the suite
+}
+
+TEST(ModelPreviewDeviceTest, MissingShaderFolderIsTold) {
+  TestApplication();
+  QWidget main;
+  auto* viewer = new CModelViewerWindow;
+  EXPECT_FALSE(viewer->Create(&main, 0, 0, 260, 260, nullptr, "/nonexistent/shader"));
+  ASSERT_EQ(viewer->Notice().lines.size(), 1u);
+  EXPECT_TRUE(viewer->Notice().failure);
+  EXPECT_EQ(viewer->Notice().lines[0],
+            "Shader folder missing: /nonexistent/shader (the preview cannot draw)");
+  EXPECT_TRUE(viewer->LoadDefinition(u"./model/none.mdf"));
 }
 
 }  // namespace

@@ -4,13 +4,16 @@
 
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
 #include <utility>
 
+#include "panels/ModelTreeFilter.h"
 #include "panels/ModelTreeWindow.h"
+#include "panels/TreeView.h"
 #include "tests/app/QtTestSupport.h"
 
 namespace {
@@ -48,7 +51,8 @@ class ModelTreeTest : public ::testing::Test {
                           "model/folder.mdf/inner.mdf", "model/.secret/s.mdf",
                           "model/rocks/rock.mdf", "model/rocks/deep/deeper/d.mdf",
                           "model/rocks/deep/deeper/deepest/e.mdf",
-                          "model/rocks/deep/deeper/deepest/last/f.mdf"}) {
+                          "model/rocks/deep/deeper/deepest/last/f.mdf",
+                          "model/many/大きな岩.mdf", "model/rocks/deep/小岩.MDF.mdf"}) {
       fs::create_directories((root_ / f).parent_path());
       std::ofstream(root_ / f) << "PATH: ./model/none.mdl\n";
     }
@@ -79,6 +83,20 @@ class ModelTreeTest : public ::testing::Test {
     fs::remove_all(root_);
   }
   QTreeWidget* Tree() { return tree_->treeControl->window; }
+  // The filter's definition rows, top to bottom, as paths; every row on the way is in view.
+  std::vector<std::u16string> FilterRows() {
+    std::vector<std::u16string> rows;
+    TreeView* results = tree_->Filter()->Results();
+    for (QTreeWidgetItem* item = results->topLevelItem(0); item; item = results->itemBelow(item)) {
+      if (!ModelTreeFilter::PathOf(item).empty()) rows.push_back(ModelTreeFilter::PathOf(item));
+    }
+    return rows;
+  }
+  static int CountItems(QTreeWidgetItem* item) {
+    int count = 1;
+    for (int i = 0; i < item->childCount(); ++i) count += CountItems(item->child(i));
+    return count;
+  }
   QTreeWidgetItem* Model() { return Tree()->topLevelItem(0); }
   static QTreeWidgetItem* Child(QTreeWidgetItem* parent, const QString& name) {
     for (int i = 0; i < parent->childCount(); ++i) {
@@ -222,6 +240,150 @@ TEST_F(ModelTreeTest, MissingModelFolderLeavesTheRootEmpty) {
   EXPECT_EQ(other.treeControl->window->topLevelItem(0)->childCount(), 0);
   // The background of the control where no item is.
   EXPECT_EQ(PixelOf(other.treeControl->window, 100, 150), Rgb(90, 70, 70));
+}
+
+TEST_F(ModelTreeTest, FilterShowsMatchingDefinitionsWithTheirFoldersOpen) {
+  struct Case {
+    QString text;
+    std::vector<std::u16string> rows;
+  };
+  const std::vector<Case> cases = {
+      {"rock", {u"./model/rocks/rock.mdf"}},
+      {"ＲＯＣＫ", {u"./model/rocks/rock.mdf"}},  // full-width capitals, as an input method types
+      {"岩", {u"./model/many/大きな岩.mdf", u"./model/rocks/deep/小岩.MDF.mdf"}},
+      {"INNER", {u"./model/folder.mdf/inner.mdf"}},
+      {".mdf", {u"./model/.hidden.mdf", u"./model/a.mdf", u"./model/folder.mdf/inner.mdf"}},
+      {"zzz", {}},
+  };
+  for (const Case& c : cases) {
+    tree_->Filter()->Open(c.text);
+    ASSERT_TRUE(WaitFor([&] { return !tree_->Filter()->Listing(); }));
+    QCoreApplication::processEvents();
+    std::vector<std::u16string> rows = FilterRows();
+    if (c.text == ".mdf") rows.resize(std::min<size_t>(rows.size(), 3));  // the first three
+    EXPECT_EQ(rows, c.rows) << c.text.toStdString();
+    EXPECT_TRUE(tree_->Filter()->Results()->isVisible());
+    tree_->Filter()->Close();
+  }
+  // Nothing under a hidden folder, nothing with an upper-case extension.
+  tree_->Filter()->Open("s.mdf");
+  ASSERT_TRUE(WaitFor([&] { return !tree_->Filter()->Listing(); }));
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(FilterRows().empty());
+}
+
+TEST_F(ModelTreeTest, EscapeRestoresTheTreeAsItWasAndItStaysLazy) {
+  ASSERT_TRUE(ShowActive(parentWindow_.get()));
+  QTreeWidgetItem* rocks = Child(Model(), "rocks");
+  tree_->ClickItem(rocks);
+  Tree()->expandItem(rocks);
+  const int items = CountItems(Model());
+  // Typing while the tree has the focus opens the filter with what was typed.
+  Tree()->setFocus();
+  QTest::keyClicks(Tree(), "dee");
+  ModelTreeFilter* filter = tree_->Filter();
+  ASSERT_TRUE(filter->IsOpen());
+  EXPECT_EQ(filter->Line()->text(), "dee");
+  EXPECT_TRUE(filter->Line()->hasFocus());
+  ASSERT_TRUE(WaitFor([&] { return !filter->Listing(); }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(CountItems(Model()), items);  // the filter's listing adds nothing to the tree
+  QTest::keyClick(filter->Line(), Qt::Key_Escape);
+  EXPECT_FALSE(filter->IsOpen());
+  EXPECT_FALSE(filter->Results()->isVisible());
+  EXPECT_TRUE(Tree()->isVisible());
+  EXPECT_TRUE(Model()->isExpanded());
+  EXPECT_TRUE(rocks->isExpanded());
+  EXPECT_FALSE(Child(rocks, "deep")->isExpanded());
+  EXPECT_EQ(CountItems(Model()), items);
+  EXPECT_TRUE(Tree()->hasFocus());
+  // Ctrl+F opens it again, empty.
+  QTest::keyClick(Tree(), Qt::Key_F, Qt::ControlModifier);
+  EXPECT_TRUE(filter->IsOpen());
+  EXPECT_TRUE(filter->Line()->text().isEmpty());
+}
+
+TEST_F(ModelTreeTest, KeyboardMovesTheHighlightAndEnterLoadsIt) {
+  ASSERT_TRUE(ShowActive(parentWindow_.get()));
+  // In the tree: Down moves the highlight without loading, Enter loads what is highlighted.
+  Tree()->setFocus();
+  Tree()->setCurrentItem(Child(Model(), ".hidden.mdf"));
+  QTest::keyClick(Tree(), Qt::Key_Down);
+  EXPECT_EQ(Tree()->currentItem(), Child(Model(), "a.mdf"));
+  EXPECT_TRUE(sink_.paths.empty());
+  QTest::keyClick(Tree(), Qt::Key_Return);
+  ASSERT_EQ(sink_.paths.size(), 1u);
+  EXPECT_EQ(sink_.paths[0], u"./model/a.mdf");
+  // Enter on a folder opens it (and lists it).
+  Tree()->setCurrentItem(Child(Model(), "rocks"));
+  QTest::keyClick(Tree(), Qt::Key_Return);
+  EXPECT_TRUE(Child(Model(), "rocks")->isExpanded());
+  EXPECT_EQ(Names(Child(Model(), "rocks")), (QStringList{"deep", "rock.mdf"}));
+  // In the filter: the first match is highlighted, Down goes to the next, Enter loads it.
+  tree_->Filter()->Open("mdf");
+  ASSERT_TRUE(WaitFor([&] { return !tree_->Filter()->Listing(); }));
+  QCoreApplication::processEvents();
+  QLineEdit* line = tree_->Filter()->Line();
+  EXPECT_EQ(ModelTreeFilter::PathOf(tree_->Filter()->Results()->currentItem()),
+            u"./model/.hidden.mdf");
+  QTest::keyClick(line, Qt::Key_Down);
+  QTest::keyClick(line, Qt::Key_Down);
+  QTest::keyClick(line, Qt::Key_Up);
+  QTest::keyClick(line, Qt::Key_Return);
+  ASSERT_EQ(sink_.paths.size(), 2u);
+  EXPECT_EQ(sink_.paths[1], u"./model/a.mdf");
+}
+
+TEST_F(ModelTreeTest, BlankSpaceKeepsTheHighlightAndTheLastRowClearsTheBar) {
+  QTreeWidgetItem* a = Child(Model(), "a.mdf");
+  Tree()->setCurrentItem(a);
+  QCoreApplication::processEvents();
+  // Seven rows of 24 pixels: the space below them is blank.
+  QTest::mouseClick(Tree()->viewport(), Qt::LeftButton, {}, QPoint(60, 200));
+  EXPECT_EQ(Tree()->currentItem(), a);
+  EXPECT_TRUE(a->isSelected());
+  EXPECT_TRUE(sink_.paths.empty());
+
+  // Connecting lines in the line colour in the indentation of a child row.
+  const QImage shot = Tree()->viewport()->grab().toImage();
+  const QRect row = Tree()->visualItemRect(a);
+  int linePixels = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y) {
+    for (int x = 0; x < 2 * Tree()->indentation(); ++x) {
+      if ((shot.pixel(x, y) & 0xFFFFFF) == Rgb(200, 180, 180)) ++linePixels;
+    }
+  }
+  EXPECT_GT(linePixels, 10);
+
+  // Scrolled to the end, the last row ends above the horizontal bar.
+  QTreeWidgetItem* many = Child(Model(), "many");
+  tree_->ClickItem(many);
+  Tree()->expandItem(many);
+  Tree()->scrollToBottom();
+  QCoreApplication::processEvents();
+  QTreeWidgetItem* last = many->child(many->childCount() - 1);
+  const QRect lastRow = Tree()->visualItemRect(last);
+  const QPoint bottom = Tree()->viewport()->mapTo(tree_, QPoint(0, lastRow.bottom()));
+  EXPECT_LT(bottom.y(), tree_->height - tree_->horizontalScrollBar->state.thickness);
+  EXPECT_GE(lastRow.top(), 0);
+}
+
+TEST_F(ModelTreeTest, MissingIconPictureDrawsNothing) {
+  fs::remove(root_ / "pict/IconMdf.png");
+  CModelTreeWindow other;
+  other.Create(parentWindow_.get(), 300, 20, 260, 200, nullptr);
+  QTreeWidget* tree = other.treeControl->window;
+  QCoreApplication::processEvents();
+  const QImage shot = tree->grab().toImage();
+  QTreeWidgetItem* model = tree->topLevelItem(0);
+  QTreeWidgetItem* a = nullptr;
+  for (int i = 0; i < model->childCount(); ++i) {
+    if (model->child(i)->text(0) == "a.mdf") a = model->child(i);
+  }
+  ASSERT_NE(a, nullptr);
+  const QRect row = tree->visualItemRect(a);
+  EXPECT_EQ(PixelsInRow(shot, row, QColor(0, 0, 0)), 0);
+  EXPECT_GT(PixelsInRow(shot, tree->visualItemRect(model), kFolderIconColour), 200);
 }
 
 }  // namespace

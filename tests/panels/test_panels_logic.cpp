@@ -4,12 +4,18 @@
 #include <filesystem>
 #include <fstream>
 
+#include "panels/logic/DefinitionIndex.h"
 #include "panels/logic/PreviewCamera.h"
+#include "panels/logic/PreviewNotice.h"
+#include "panels/logic/ThumbnailCache.h"
 #include "panels/logic/TreeListing.h"
+#include "platform/TextEncoding.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::u16string Utf8(const std::string& text) { return Utf8ToUtf16(text); }
 
 TEST(TreeListingTest, ExtensionTokenIsTheLastOfAtLeastTwoPieces) {
   const struct {
@@ -88,6 +94,97 @@ float Distance(const Camera& c) {
   const float dx = c.eye[0] - c.target[0], dy = c.eye[1] - c.target[1],
               dz = c.eye[2] - c.target[2];
   return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+TEST(FilterMatchTest, IgnoresCaseAndWidthAndKeepsKanaExact) {
+  const struct {
+    std::u16string_view name;
+    std::u16string_view filter;
+    bool matches;
+  } cases[] = {
+      {u"Rock_Big.mdf", u"rock", true},     {u"rock.mdf", u"ROCK", true},
+      {u"rock.mdf", u"ｒｏｃｋ", true},      {u"ＲＯＣＫ.mdf", u"rock", true},
+      {u"大きな岩.mdf", u"岩", true},        {u"大きな岩.mdf", u"石", false},
+      {u"いわ.mdf", u"イワ", false},         {u"ÉTÉ.mdf", u"été", true},
+      {u"ДОМ.mdf", u"дом", true},           {u"any.mdf", u"", true},
+      {u"house.mdf", u"houses", false},     {u"a　b.mdf", u"a b", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(NameMatchesFilter(c.name, c.filter), c.matches)
+        << std::string(c.filter.begin(), c.filter.end()).size();
+  }
+}
+
+TEST_F(TreeFolderTest, IndexListsEveryDefinitionOnceInTreeOrder) {
+  File("model/b.mdf");
+  File("model/rocks/deep/d.mdf");
+  File("model/rocks/a.mdf");
+  File("model/.hidden/h.mdf");
+  File("model/rocks/UPPER.MDF");
+  File("model/.dot.mdf");
+  // A link back up would make the walk endless if it were followed again.
+  fs::create_directory_symlink(root_ / "model", root_ / "model/rocks/loop");
+  const std::u16string folder = Utf8(root_.string() + "/model");
+  const std::vector<IndexedDefinition> found = IndexDefinitions(folder);
+  std::vector<std::u16string> paths;
+  for (const IndexedDefinition& d : found) paths.push_back(d.path.substr(folder.size()));
+  EXPECT_EQ(paths, (std::vector<std::u16string>{u"/.dot.mdf", u"/b.mdf", u"/rocks/a.mdf",
+                                                u"/rocks/deep/d.mdf"}));
+  ASSERT_EQ(found.size(), 4u);
+  EXPECT_EQ(found[3].folders, (std::vector<std::u16string>{u"rocks", u"deep"}));
+  EXPECT_EQ(found[3].name, u"d.mdf");
+  EXPECT_EQ(FilterDefinitions(found, u"A"), (std::vector<size_t>{2}));
+  EXPECT_EQ(FilterDefinitions(found, u"DOT"), (std::vector<size_t>{0}));
+  // A raised cancel flag stops the walk at once.
+  std::atomic<bool> cancel{true};
+  EXPECT_TRUE(IndexDefinitions(folder, &cancel).empty());
+}
+
+TEST_F(TreeFolderTest, ThumbnailCacheEntriesFollowTheirFiles) {
+  File("model/a.mdf");
+  File("model/a.mdl");
+  File("model/tex.png");
+  const std::u16string definition = Utf8(root_.string() + "/model/a.mdf");
+  const std::u16string model = Utf8(root_.string() + "/model/a.mdl");
+  const std::u16string texture = Utf8(root_.string() + "/model/tex.png");
+  ThumbnailCache cache(root_ / "cache" / "thumbnails");
+  const std::string key = ThumbnailKey({StampOf(definition), StampOf(model)}, 160);
+  EXPECT_FALSE(cache.Find(key).has_value());
+  ASSERT_TRUE(cache.Store(key, {StampOf(texture)}, "png bytes"));
+  ASSERT_TRUE(cache.Find(key).has_value());
+  EXPECT_EQ(*cache.Find(key), cache.PictureFile(key));
+  // Nothing but the entry's two files is left in the folder (no temporaries).
+  int files = 0;
+  for ([[maybe_unused]] const auto& e : fs::directory_iterator(cache.Folder())) ++files;
+  EXPECT_EQ(files, 2);
+  // Another size or a changed model is another key; a changed texture spoils the entry.
+  EXPECT_NE(ThumbnailKey({StampOf(definition), StampOf(model)}, 80), key);
+  std::ofstream(root_ / "model/a.mdl", std::ios::app) << "MORE\n";
+  EXPECT_NE(ThumbnailKey({StampOf(definition), StampOf(model)}, 160), key);
+  std::ofstream(root_ / "model/tex.png", std::ios::app) << "x";
+  EXPECT_FALSE(cache.Find(key).has_value());
+  // A missing file has a stamp of its own; a picture gone makes no entry.
+  EXPECT_FALSE(StampOf(Utf8(root_.string() + "/none.mdl")).exists);
+  ASSERT_TRUE(cache.Store(key, {}, "png"));
+  fs::remove(cache.PictureFile(key));
+  EXPECT_FALSE(cache.Find(key).has_value());
+  // A folder that cannot be made stores nothing.
+  File("blocker");
+  EXPECT_FALSE(ThumbnailCache(root_ / "blocker" / "cache").Store(key, {}, "png"));
+}
+
+TEST(PreviewNoticeTest, ReasonsAndShownLines) {
+  EXPECT_EQ(DefinitionProblem(u"./a.mdf", false, false, 0), "Definition file not found: ./a.mdf");
+  EXPECT_EQ(DefinitionProblem(u"./a.mdf", true, false, 0),
+            "Definition file cannot be read: ./a.mdf");
+  EXPECT_EQ(DefinitionProblem(u"./a.mdf", true, true, 1), "");
+  EXPECT_EQ(ModelProblem(u"./a.mdl", ModelFileKind::kTextModel, true, true, 3), "");
+  EXPECT_EQ(ModelProblem(u"./a.obj", ModelFileKind::kNone, true, false, 0),
+            "No reader for this model file (.mdl, .MDL, .dae or .DAE): ./a.obj");
+  PreviewNotice notice{false, {"1", "2", "3", "4", "5"}};
+  EXPECT_EQ(NoticeLinesShown(notice, 3),
+            (std::vector<std::string>{"1", "2", "... 3 more in the log"}));
+  EXPECT_EQ(NoticeLinesShown(notice, 5), notice.lines);
 }
 
 TEST(PreviewCameraTest, StartValuesAndFraming) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@
 #include "model/ModelData.h"
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
+#include "render/SceneFrame.h"
+#include "tests/support/ModelBuilder.h"
 
 namespace rendertest {
 
@@ -60,55 +63,31 @@ inline FrameCameraValues FrontCamera() {
 inline void AddSquare(ModelData* model, float cx, float cz, float half, float depth,
                       const float color[4], const char16_t* textureId = nullptr, int bone = -1,
                       const char16_t* materialName = nullptr) {
+  using namespace modelbuilder;
   ModelGeometry* geometry = CreateModelGeometry();
-  std::u16string suffix = std::u16string(u"-") + static_cast<char16_t>(u'a' + GrowArrayCount(model->geometries));
-  FloatArray* positions = CreateFloatArray();
-  positions->id.Assign(u"pos" + suffix);
-  FloatArray* normals = CreateFloatArray();
-  normals->id.Assign(u"nrm" + suffix);
-  FloatArray* uvs = CreateFloatArray();
-  uvs->id.Assign(u"uv" + suffix);
-  positions->tuples = GrowArrayCreate(12);
-  normals->tuples = GrowArrayCreate(12);
-  uvs->tuples = GrowArrayCreate(8);
+  const std::u16string suffix =
+      std::u16string(u"-") + static_cast<char16_t>(u'a' + GrowArrayCount(model->geometries));
+  std::vector<float> positions, normals, uvs;
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (const auto& c : corners) {
-    float p[3] = {cx + c[0] * half, depth, cz + c[1] * half};
-    float n[3] = {0, -1, 0};
-    float t[2] = {(c[0] + 1) / 2, (1 - c[1]) / 2};
-    GrowArrayAppend(positions->tuples, p);
-    GrowArrayAppend(normals->tuples, n);
-    GrowArrayAppend(uvs->tuples, t);
+    positions.insert(positions.end(), {cx + c[0] * half, depth, cz + c[1] * half});
+    normals.insert(normals.end(), {0, -1, 0});
+    uvs.insert(uvs.end(), {(c[0] + 1) / 2, (1 - c[1]) / 2});
   }
-  AppendRecord(geometry->floatArrays, positions);
-  AppendRecord(geometry->floatArrays, normals);
-  AppendRecord(geometry->floatArrays, uvs);
-  PolygonData* polygons = CreatePolygonData();
-  polygons->vertexSourceId = positions->id;
-  polygons->normalSourceId = normals->id;
-  polygons->vertexOffset = 0;
-  polygons->normalOffset = 0;
-  polygons->texOffset = 0;
-  Text1024 uvId = uvs->id;
-  GrowArrayAppend(polygons->texSourceIds, &uvId);
-  for (int32_t i : {0, 1, 2, 0, 2, 3}) GrowArrayPush<int32_t>(polygons->indices, i);
-  std::u16string material = materialName ? std::u16string(materialName) : u"mat" + suffix;
-  polygons->materialId.Assign(material);
-  AppendRecord(geometry->polygons, polygons);
+  AddFloatArray(geometry, u"pos" + suffix, 3, positions);
+  AddFloatArray(geometry, u"nrm" + suffix, 3, normals);
+  AddFloatArray(geometry, u"uv" + suffix, 2, uvs);
+  const std::u16string material = materialName ? std::u16string(materialName) : u"mat" + suffix;
+  AddTriangles(geometry, material, u"pos" + suffix, u"nrm" + suffix, u"uv" + suffix,
+               {0, 1, 2, 0, 2, 3});
   if (bone >= 0) {
     geometry->weightsSize = 4;
     geometry->weights = new WeightRow[4]();
     for (int i = 0; i < 4; ++i) geometry->weights[i].slots[0] = {static_cast<float>(bone), 1.0f};
   }
   AppendRecord(model->geometries, geometry);
-  if (FindMaterial(model, material) == nullptr) {
-    ModelMaterial* m = CreateModelMaterial();
-    m->name.Assign(material);
-    m->diffuse = {color[0], color[1], color[2], color[3]};
-    m->ambient = m->diffuse;
-    if (textureId) m->textureName.Assign(textureId);
-    AppendRecord(model->materials, m);
-  }
+  if (FindMaterial(model, material) == nullptr)
+    AddMaterial(model, material, color, textureId ? std::u16string_view(textureId) : std::u16string_view());
 }
 
 class RenderTest : public ::testing::Test {
@@ -148,25 +127,25 @@ class RenderTest : public ::testing::Test {
     return model;
   }
 
-  // One frame: clear, draw `models` with `role`, compose, present.
-  void RenderFrame(const std::vector<GpuModel*>& models, PipelineRole role = PipelineRole::kModel,
+  // One frame seen by `camera`: clear, let `draw` record, compose, present.
+  void RenderScene(const std::function<void(CommandList*)>& draw,
                    const FrameCameraValues& camera = FrontCamera()) {
     device_->ComputeFrameConstants(camera);
     device_->ComputeShadowView(camera);
-    ASSERT_TRUE(device_->BeginCommands());
-    RenderTargetHandle target;
-    DepthTargetHandle depth;
-    device_->BeginScenePass(&target, &depth);
-    CommandList* commands = device_->Commands();
-    commands->SetRenderTargets(target, depth);
     const float background[4] = {0.8f, 0.8f, 0.8f, 1.0f};
-    commands->ClearRenderTarget(target, background);
-    commands->ClearDepth(depth, 1.0f);
-    commands->SetPipeline(role);
-    for (GpuModel* model : models) DrawModel(model, commands);
-    device_->ComposeToBackBuffer();
-    ASSERT_TRUE(device_->SubmitCommands());
+    ASSERT_TRUE(RecordSceneFrame(device_.get(), background, draw));
     ASSERT_TRUE(device_->PresentAndWait());
+  }
+
+  // One frame: clear, draw `models` with `role`, compose, present.
+  void RenderFrame(const std::vector<GpuModel*>& models, PipelineRole role = PipelineRole::kModel,
+                   const FrameCameraValues& camera = FrontCamera()) {
+    RenderScene(
+        [&](CommandList* commands) {
+          commands->SetPipeline(role);
+          for (GpuModel* model : models) DrawModel(model, commands);
+        },
+        camera);
   }
 
   Pixel At(int x, int y) const {

@@ -36,13 +36,7 @@ std::vector<Vertex> Vertices(const GpuModel* model, int64_t mesh, int64_t list, 
 
 FloatArray* AddArray(ModelGeometry* geometry, const char16_t* id, int width,
                      std::initializer_list<float> values) {
-  FloatArray* array = CreateFloatArray();
-  array->id.Assign(id);
-  array->tuples = GrowArrayCreate(width * 4);
-  std::vector<float> all(values);
-  for (size_t i = 0; i + width <= all.size(); i += width) GrowArrayAppend(array->tuples, &all[i]);
-  AppendRecord(geometry->floatArrays, array);
-  return array;
+  return modelbuilder::AddFloatArray(geometry, id, width, values);
 }
 
 PolygonData* AddList(ModelGeometry* geometry, int v, int n, int c, int t,
@@ -364,8 +358,10 @@ TEST_F(RenderTest, ModelsUploadOnLoaderThreadsWhileFramesRun) {
   }
   finisher.join();
   EXPECT_TRUE(Reddish(Centre()));
-  // Every loaded model gave its slots back.
-  EXPECT_EQ(device_->SlotTable()->UsedCount(), slotsBefore + 2);
+  // Every loaded model gave its slots back once the frames after its release had finished (the
+  // fixture's own model takes none: its constants come from the frame's ring).
+  EXPECT_EQ(device_->PendingReleases(), 0u);
+  EXPECT_EQ(device_->SlotTable()->UsedCount(), slotsBefore);
 }
 
 TEST_F(RenderTest, FullSlotTableLeavesTheModelWithoutTextureAndOthersSlotsUntouched) {
@@ -384,12 +380,11 @@ TEST_F(RenderTest, FullSlotTableLeavesTheModelWithoutTextureAndOthersSlotsUntouc
   AppendRecord(data->textures, t);
   AddSquare(data, 0, 0, 1, 0, kWhiteColor, u"blue");
   GpuModel* model = Upload(data);
-  EXPECT_EQ(model->materialSlot, kNoSlot);
-  EXPECT_EQ(model->skinSlot, kNoSlot);
   EXPECT_EQ(*GrowArrayGet<int64_t>(model->textureSlots, 0), kNoSlot);
   EXPECT_TRUE(messages.empty());  // the image was readable; only the table was full
   EXPECT_EQ(table->Descriptor(taken.back()).kind, before.kind);
-  // The model still draws, its constants bound directly; the texture falls back to the checker.
+  // The model still draws (its constants come from the frame's ring, not from slots); the
+  // texture falls back to the checker.
   RenderFrame({model});
   EXPECT_FALSE(Background(Centre()));
   for (int64_t slot : taken) table->FreeSlot(slot);

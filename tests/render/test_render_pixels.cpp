@@ -98,14 +98,6 @@ TEST_F(RenderTest, AdditiveAlphaRuleKeepsTheTargetAlphaAndIgnoresDepth) {
   FrameCameraValues camera = FrontCamera();
   camera.eye[1] = -5.0f;
   camera.eye[2] = 10.0f;
-  device_->ComputeFrameConstants(camera);
-  ASSERT_TRUE(device_->BeginCommands());
-  RenderTargetHandle target;
-  DepthTargetHandle depth;
-  device_->BeginScenePass(&target, &depth);
-  CommandList* commands = device_->Commands();
-  commands->SetPipeline(PipelineRole::kModel);
-  DrawModel(square, commands);
   GpuBuffer* quad = device_->CreateUploadBuffer(4 * 112);
   GpuBuffer* constants = device_->CreateUploadBuffer(256);
   std::memset(quad->mapped, 0, 4 * 112);
@@ -114,14 +106,17 @@ TEST_F(RenderTest, AdditiveAlphaRuleKeepsTheTargetAlphaAndIgnoresDepth) {
   // Cursor point (0, 0, -3) behind the square, white ring, zoom 3, blue disc of alpha 0.6.
   const float values[16] = {0, 0, -3, 0, 1, 1, 1, 0, 3, 0, 0, 0, 0, 0, 1, 0.6f};
   std::memcpy(constants->mapped, values, sizeof(values));
-  commands->SetPipeline(PipelineRole::kCursorOverlay);
-  commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
-  commands->SetVertexBuffer({quad, 4 * 112, 112});
-  commands->SetConstantBuffer(1, constants, 0, 256);
-  commands->Draw(4);
-  device_->ComposeToBackBuffer();
-  ASSERT_TRUE(device_->SubmitCommands());
-  ASSERT_TRUE(device_->PresentAndWait());
+  RenderScene(
+      [&](CommandList* commands) {
+        commands->SetPipeline(PipelineRole::kModel);
+        DrawModel(square, commands);
+        commands->SetPipeline(PipelineRole::kCursorOverlay);
+        commands->SetPrimitiveTopology(PrimitiveTopology::kTriangleStrip);
+        commands->SetVertexBuffer({quad, 4 * 112, 112});
+        commands->SetConstantBuffer(1, constants, 0, 256);
+        commands->Draw(4);
+      },
+      camera);
   std::vector<uint8_t> scene;
   ASSERT_TRUE(device_->ReadSceneTarget(&scene));
   const size_t centre = (static_cast<size_t>(kHeight / 2) * kWidth + kWidth / 2) * 4;
@@ -160,18 +155,14 @@ TEST_F(RenderTest, GridOverlayWritesDepthThatLaterModelsTest) {
     FrameCameraValues camera = FrontCamera();
     camera.eye[1] = -5.0f;
     camera.eye[2] = 20.0f;
-    device_->ComputeFrameConstants(camera);
-    ASSERT_TRUE(device_->BeginCommands());
-    RenderTargetHandle target;
-    DepthTargetHandle depth;
-    device_->BeginScenePass(&target, &depth);
-    CommandList* commands = device_->Commands();
-    GridQuad grid = DrawGridQuad(device_.get(), commands, 500, {});
-    commands->SetPipeline(PipelineRole::kModel);
-    DrawModel(square, commands);
-    device_->ComposeToBackBuffer();
-    ASSERT_TRUE(device_->SubmitCommands());
-    ASSERT_TRUE(device_->PresentAndWait());
+    GridQuad grid{};
+    RenderScene(
+        [&](CommandList* commands) {
+          grid = DrawGridQuad(device_.get(), commands, 500, {});
+          commands->SetPipeline(PipelineRole::kModel);
+          DrawModel(square, commands);
+        },
+        camera);
     EXPECT_EQ(Reddish(Centre()), squareZ > 0) << Centre().r << " " << Centre().g << " " << Centre().b;
     device_->ReleaseBuffer(grid.quad);
     device_->ReleaseBuffer(grid.constants);
@@ -223,34 +214,19 @@ TEST_F(RenderTest, SamplerFiltersLinearlyWithoutAnisotropy) {
   // bright and dark bands; an anisotropic filter would average them into an even grey.
   ModelData* data = NewModelData();
   ModelGeometry* g = CreateModelGeometry();
-  FloatArray* positions = CreateFloatArray();
-  positions->id.Assign(u"pos");
-  positions->tuples = GrowArrayCreate(12);
-  FloatArray* uvs = CreateFloatArray();
-  uvs->id.Assign(u"uv");
-  uvs->tuples = GrowArrayCreate(8);
-  FloatArray* normals = CreateFloatArray();
-  normals->id.Assign(u"nrm");
-  normals->tuples = GrowArrayCreate(12);
+  std::vector<float> positions, uvs;
   const float corners[4][2] = {{-200, 0}, {200, 0}, {200, 400}, {-200, 400}};
   for (const auto& c : corners) {
-    const float p[3] = {c[0], c[1], 0};
-    const float t[2] = {c[0] / 4, c[1] / 4};
-    GrowArrayAppend(positions->tuples, p);
-    GrowArrayAppend(uvs->tuples, t);
+    positions.insert(positions.end(), {c[0], c[1], 0});
+    uvs.insert(uvs.end(), {c[0] / 4, c[1] / 4});
   }
-  const float up[3] = {0, 0, 1};
-  GrowArrayAppend(normals->tuples, up);
-  for (FloatArray* array : {positions, uvs, normals}) AppendRecord(g->floatArrays, array);
-  PolygonData* list = CreatePolygonData();
-  list->vertexSourceId = positions->id;
-  list->normalSourceId = normals->id;
-  list->vertexOffset = 0;
-  list->texOffset = 0;
+  modelbuilder::AddFloatArray(g, u"pos", 3, positions);
+  modelbuilder::AddFloatArray(g, u"uv", 2, uvs);
+  modelbuilder::AddFloatArray(g, u"nrm", 3, {0, 0, 1});
+  // The list interleaves (position and texture coordinate, normal) pairs: one normal for all.
+  PolygonData* list = modelbuilder::AddTriangles(g, u"", u"pos", u"nrm", u"uv",
+                                                 {0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0});
   list->normalOffset = 1;
-  GrowArrayAppend(list->texSourceIds, &uvs->id);
-  for (int32_t i : {0, 0, 1, 0, 2, 0, 0, 0, 2, 0, 3, 0}) GrowArrayPush<int32_t>(list->indices, i);
-  AppendRecord(g->polygons, list);
   AppendRecord(data->geometries, g);
   GpuModel* model = Upload(data);
 
@@ -334,17 +310,13 @@ TEST_F(RenderTest, GridAndCursorOverlaysDrawOverTheScene) {
   FrameCameraValues camera = FrontCamera();
   camera.eye[1] = -60.0f;
   camera.eye[2] = 60.0f;
-  device_->ComputeFrameConstants(camera);
-  ASSERT_TRUE(device_->BeginCommands());
-  RenderTargetHandle target;
-  DepthTargetHandle depth;
-  device_->BeginScenePass(&target, &depth);
-  CommandList* commands = device_->Commands();
-  GridQuad grid = DrawGridQuad(device_.get(), commands, 5000,
-                               {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0.4f, 0.4f, 1, 0, 0, 0, 0});
-  device_->ComposeToBackBuffer();
-  ASSERT_TRUE(device_->SubmitCommands());
-  ASSERT_TRUE(device_->PresentAndWait());
+  GridQuad grid{};
+  RenderScene(
+      [&](CommandList* commands) {
+        grid = DrawGridQuad(device_.get(), commands, 5000,
+                            {1, 1, 1, 0, 0, 0, 0, 0, 1, 1, 0, 1, 1, 0.4f, 0.4f, 1, 0, 0, 0, 0});
+      },
+      camera);
   int changed = 0;
   for (int y = 0; y < presentedHeight_; ++y)
     for (int x = 0; x < presentedWidth_; ++x)

@@ -25,6 +25,7 @@
 #include "render/CommonDevice.h"
 #include "render/GpuModel.h"
 #include "render/ModelFraming.h"
+#include "render/SceneFrame.h"
 #include "render/math/Matrix.h"
 #include "tools/render-model/PngWriter.h"
 
@@ -260,29 +261,19 @@ int main(int argc, char** argv) {
   });
   device.ComputeFrameConstants(camera);
   device.ComputeShadowView(camera);
-  bool ok = device.BeginCommands();
-  if (ok) {
-    RenderTargetHandle target;
-    DepthTargetHandle depth;
-    device.BeginScenePass(&target, &depth);
-    CommandList* commands = device.Commands();
-    const float clear[4] = {options.background[0], options.background[1], options.background[2], 1};
-    commands->ClearRenderTarget(target, clear);
-    commands->SetRenderTargets(target, depth);
-    commands->ClearDepth(depth, 1.0f);
+  const float clear[4] = {options.background[0], options.background[1], options.background[2], 1};
+  bool ok = RecordSceneFrame(&device, clear, [&](CommandList* commands) {
 #ifdef MG_HAS_COLLIDER_RUNTIME
     if (options.collider) {
       commands->SetPipeline(PipelineRole::kColliderMesh);
       DrawCollider(&collider, commands);
-    } else
-#endif
-    {
-      commands->SetPipeline(PipelineRole::kModel);
-      DrawModel(&model, commands);
+      return;
     }
-    device.ComposeToBackBuffer();
-    ok = device.SubmitCommands() && device.PresentAndWait();
-  }
+#endif
+    commands->SetPipeline(PipelineRole::kModel);
+    DrawModel(&model, commands);
+  });
+  ok = ok && device.PresentAndWait();
   if (ok && !picture.empty())
     ok = WritePngFromBgra(options.out, picture.data(), options.width, options.height,
                           options.width * 4, &error);
