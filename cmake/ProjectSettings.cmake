@@ -24,7 +24,6 @@ function(mg_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE mg_settings GTest::gtest GTest::gtest_main ${ARG_LIBS})
   target_compile_definitions(${name} PRIVATE
-    MG_SHARED_FIXTURES="${MG_SHARED_FIXTURES}"
     MG_TEST_FIXTURES="${CMAKE_SOURCE_DIR}/tests/fixtures"
     MG_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)

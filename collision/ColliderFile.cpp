@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/LineReader.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Numbers.h"
 #include "platform/TextEncoding.h"
 
@@ -20,15 +21,15 @@ constexpr int kMatrixValues = 16;
 constexpr double kBoneNumberBias = 0.00001;
 // Files beyond this are refused rather than loaded whole.
 constexpr std::size_t kMaxColliderFileBytes = std::size_t{32} << 20;
-// Bytes one file may make the reader allocate, in two budgets so that a huge count cannot starve
-// the records around it. Values (tuples, weight rows): a complete file spends at least two bytes
-// of text per 4-byte value, so this leaves room for zero padding of short data lines. Records
-// (shapes, float arrays, polygon blocks: 2 to 7 KB each with the list storage beneath them): the
-// smallest real shape, a sphere with its centre, takes some 150 bytes of text for 9 KB.
-constexpr int64_t kValueBudgetBaseBytes = int64_t{64} << 10;
-constexpr int64_t kValueBudgetBytesPerFileByte = 32;
-constexpr int64_t kRecordBudgetBaseBytes = int64_t{64} << 10;
-constexpr int64_t kRecordBudgetBytesPerFileByte = 64;
+// Bytes one file may make the reader allocate: the memory policy's budget (MemoryPolicy.h), in
+// two parts so that a huge count cannot starve the records around it. Values (tuples, weight
+// rows) get three quarters: a complete file spends at least two bytes of text per 4-byte value,
+// which leaves room for zero padding of short data lines. Records (shapes, float arrays, polygon
+// blocks, a few hundred bytes each with their lists) get the rest.
+int64_t ValueBudgetFor(std::size_t fileBytes) { return static_cast<int64_t>(MemoryBudgetFor(fileBytes) / 4 * 3); }
+int64_t RecordBudgetFor(std::size_t fileBytes) { return static_cast<int64_t>(MemoryBudgetFor(fileBytes) / 4); }
+// What a record costs beyond its own size: allocation headers and the empty lists it starts with.
+constexpr int64_t kRecordOverhead = 128;
 // What the first element of a list allocates beneath it.
 constexpr int64_t kListStorageBytes = 4096;
 constexpr int64_t kWeightRowBytes = sizeof(WeightRow);
@@ -107,8 +108,8 @@ class ColliderFileParser {
       : collider_(collider),
         lines_(text),
         warnings_(warnings),
-        valueBudget_(kValueBudgetBaseBytes + kValueBudgetBytesPerFileByte * static_cast<int64_t>(text.size())),
-        recordBudget_(kRecordBudgetBaseBytes + kRecordBudgetBytesPerFileByte * static_cast<int64_t>(text.size())) {}
+        valueBudget_(ValueBudgetFor(text.size())),
+        recordBudget_(RecordBudgetFor(text.size())) {}
 
   void Run() {
     std::string_view line;
@@ -166,6 +167,7 @@ class ColliderFileParser {
   // released, and the first one dropped is reported.
   template <class T>
   void Keep(GrowArray* list, T* record, int64_t bytes, const char* what) {
+    bytes += kRecordOverhead;
     if (GrowArrayCount(list) == 0) bytes += kListStorageBytes;
     if (bytes <= recordBudget_) {
       recordBudget_ -= bytes;
@@ -173,7 +175,8 @@ class ColliderFileParser {
       return;
     }
     if (!budgetReported_) {
-      Report(std::string("more records than the file can hold; this ") + what + " and later ones are dropped");
+      Report("more records than the memory limit of the file allows (64 MiB + 8 x its size); this " +
+             std::string(what) + " and later ones are dropped");
       budgetReported_ = true;
     }
     Release(record);
@@ -360,8 +363,8 @@ class ColliderFileParser {
   void ReadWeightTable(CollisionShape* shape, int32_t rows, int32_t cells) {
     int64_t kept = GrantItems(rows, kWeightRowBytes);
     if (kept < rows) {
-      Report("weights announce " + std::to_string(rows) + " rows, more than the file can hold; " +
-             std::to_string(kept) + " kept");
+      Report("weights announce " + std::to_string(rows) + " rows, more than the memory limit of the file " +
+             "allows (64 MiB + 8 x its size); " + std::to_string(kept) + " kept");
     }
     // A second table for the same shape replaces the first.
     delete[] shape->weights;
@@ -409,8 +412,9 @@ void ReadColliderText(Collider* collider, std::string_view text, WarningSink* wa
 
 bool ReadColliderFile(Collider* collider, std::u16string_view path, WarningSink* warnings) {
   std::string bytes;
-  if (!LoadWholeFile(path, kMaxColliderFileBytes, &bytes)) {
-    Warn(warnings, "collider file cannot be read: " + Utf16ToUtf8(path));
+  std::string reason;
+  if (!LoadWholeFile(path, kMaxColliderFileBytes, &bytes, &reason)) {
+    Warn(warnings, "collider file " + reason);
     return false;
   }
   ReadColliderText(collider, bytes, warnings);

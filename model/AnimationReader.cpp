@@ -106,6 +106,8 @@ bool ReadAnimationText(ModelData* model, std::string_view bytes, WarningSink* wa
       std::u16string_view target;
       if (!FirstTokenOfNextLine(&lines, &target)) continue;
       if (!model->modelId.Equals(Text1024Of(target).View())) {
+        Warn(warnings, "animation is for the model \"" + ForMessage(target) + "\", not \"" +
+                           ForMessage(model->modelId.View()) + "\"");
         read.DropOpenChannel();
         ReleaseAnimation(read.animation);
         return false;

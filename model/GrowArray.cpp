@@ -12,11 +12,14 @@ namespace {
 constexpr int64_t kInitialStorageBytes = 4096;
 constexpr int64_t kInitialStorageElements = 16;
 
-void GrowStorage(GrowArray* array, int64_t neededBytes) {
+// Grows the storage to at least `neededBytes`, in steps of half again. `exactFirst`: storage
+// that does not exist yet is made exactly that large (a reservation of a known count).
+void GrowStorage(GrowArray* array, int64_t neededBytes, bool exactFirst = false) {
   if (neededBytes <= array->reservedBytes) return;
   int64_t initial = array->elementSize * kInitialStorageElements;
   if (initial > kInitialStorageBytes) initial = kInitialStorageBytes;
   int64_t reserved = array->reservedBytes > 0 ? array->reservedBytes : initial;
+  if (exactFirst && array->reservedBytes == 0 && neededBytes > reserved) reserved = neededBytes;
   while (reserved < neededBytes) reserved += reserved / 2 + array->elementSize;
   void* grown = std::realloc(array->data, static_cast<size_t>(reserved));
   if (grown == nullptr) throw std::bad_alloc();
@@ -66,7 +69,7 @@ void GrowArrayReserve(GrowArray* array, int64_t additional) {
   // A request whose size does not fit in 64 bits is only a hint, and is dropped.
   int64_t slots = array->count + 1;
   if (additional > (INT64_MAX / array->elementSize) - slots) return;
-  GrowStorage(array, (slots + additional) * array->elementSize);
+  GrowStorage(array, (slots + additional) * array->elementSize, true);
 }
 
 void* GrowArrayAppendZeroed(GrowArray* array, int64_t n) {

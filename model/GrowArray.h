@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 struct GrowArray {
   unsigned char* data;   // room for at least count + 1 elements (null until storage is needed);
@@ -30,16 +31,20 @@ void GrowArrayDestroy(GrowArray* array);
 // Appends n zero-filled elements at once and returns the first, with capacity following the same
 // 100-slot steps as n single appends; null when n <= 0 or the storage cannot be had.
 void* GrowArrayAppendZeroed(GrowArray* array, int64_t n);
-// Makes room for `additional` more elements in the storage beneath (capacity is unchanged).
+// Makes room for `additional` more elements in the storage beneath (capacity is unchanged); the
+// first reservation of an array is exact, later ones grow in the usual steps.
 void GrowArrayReserve(GrowArray* array, int64_t additional);
 
-// Typed helpers over the untyped interface.
+// Typed helpers over the untyped interface. Elements are copied bytewise, so only trivially
+// copyable types may be stored (records holding texts are stored by pointer).
 template <class T>
 inline T* GrowArrayGet(const GrowArray* array, int64_t i) {
+  static_assert(std::is_trivially_copyable_v<T>, "GrowArray elements are copied bytewise");
   return static_cast<T*>(GrowArrayAt(array, i));
 }
 template <class T>
 inline void GrowArrayPush(GrowArray* array, const T& value) {
+  static_assert(std::is_trivially_copyable_v<T>, "GrowArray elements are copied bytewise");
   GrowArrayAppend(array, &value);
 }
 inline int64_t GrowArrayCount(const GrowArray* array) { return array ? array->count : 0; }

@@ -72,10 +72,18 @@ PolygonData* CreatePolygonData() {
   polygons->colorOffset = -1;
   polygons->texOffset = -1;
   polygons->otherOffset = -1;
-  polygons->texSourceIds = GrowArrayCreate(sizeof(Text1024));
+  polygons->texSourceIds = GrowArrayCreate(kPointerSize);
   polygons->indices = GrowArrayCreate(sizeof(int32_t));
   return polygons;
 }
+
+void AppendTexSourceId(PolygonData* polygons, std::u16string_view id) {
+  auto* text = new Text1024;
+  text->Assign(id);
+  AppendRecord(polygons->texSourceIds, text);
+}
+
+const Text1024* TexSourceIdAt(const PolygonData* polygons, int64_t i) { return RecordAt<Text1024>(polygons->texSourceIds, i); }
 
 ModelMaterial* CreateModelMaterial() { return NewZeroed<ModelMaterial>(); }
 ModelTexture* CreateModelTexture() { return NewZeroed<ModelTexture>(); }
@@ -109,6 +117,7 @@ void ReleaseFloatArray(FloatArray* array) {
 
 void ReleasePolygonData(PolygonData* polygons) {
   if (polygons == nullptr) return;
+  for (int64_t i = 0; i < GrowArrayCount(polygons->texSourceIds); ++i) delete RecordAt<Text1024>(polygons->texSourceIds, i);
   GrowArrayDestroy(polygons->texSourceIds);
   GrowArrayDestroy(polygons->indices);
   delete polygons;

@@ -49,7 +49,7 @@ struct PolygonData {
   int32_t colorOffset;
   int32_t texOffset;
   int32_t otherOffset;      // highest offset of the inputs not recorded above (tangents...), -1 when none
-  GrowArray* texSourceIds;  // Text1024 elements, one per texture-coordinate set
+  GrowArray* texSourceIds;  // Text1024*, one per texture-coordinate set (AppendTexSourceId)
   GrowArray* indices;       // int32_t elements, the interleaved index stream
 };
 
@@ -137,6 +137,11 @@ void ReleasePolygonData(PolygonData* polygons);
 void ReleaseGeometry(ModelGeometry* geometry);
 void ReleaseAnimation(ModelAnimation* animation);
 void ReleaseAnimationChannel(AnimationChannel* channel);
+
+// Appends the id of one more texture-coordinate set to the primitive list (cut to 1023 units).
+void AppendTexSourceId(PolygonData* polygons, std::u16string_view id);
+// The id of texture-coordinate set i, or null when there is no such set.
+const Text1024* TexSourceIdAt(const PolygonData* polygons, int64_t i);
 
 // Pointer element i of a collection of record pointers, or null.
 template <class T>

@@ -1,11 +1,8 @@
-// Records that are plain data start all zero: a new record of type T with every byte cleared.
+// Records start all zero: a new record of type T with every number and pointer 0 and every
+// text empty (value-initialised, so records holding texts are constructed properly).
 #pragma once
-
-#include <cstring>
 
 template <class T>
 T* NewZeroed() {
-  T* record = new T;
-  std::memset(static_cast<void*>(record), 0, sizeof(T));
-  return record;
+  return new T{};
 }

@@ -16,14 +16,15 @@ void ReadFloats(std::string_view line, float* values, int wanted) {
 }
 
 bool RecordBudget::Take(std::size_t bytes, const char* what) {
-  if (bytes <= remaining_) {
-    remaining_ -= bytes;
+  if (bytes <= remaining_ && kRecordOverhead <= remaining_ - bytes) {
+    remaining_ -= bytes + kRecordOverhead;
     return true;
   }
   std::string key = std::string("|") + what + "|";
   if (warned_.find(key) == std::string::npos) {
     warned_ += key;
-    Warn(warnings_, std::string("record budget of the file spent: further ") + what + " skipped");
+    Warn(warnings_, "the memory limit of the file (" + std::to_string(limit_) +
+                        " bytes: 64 MiB + 8 x its size) is spent: further " + what + " skipped");
   }
   return false;
 }
@@ -35,11 +36,9 @@ std::string ForMessage(std::u16string_view text) {
 
 bool LoadTextFile(std::u16string_view path, std::size_t maxBytes, const char* what,
                   std::string* bytes, WarningSink* warnings) {
-  if (LoadWholeFile(path, maxBytes, bytes)) return true;
-  if (FileExists(path)) {
-    Warn(warnings, std::string(what) + " file cannot be read or is larger than " +
-                       std::to_string(maxBytes) + " bytes");
-  }
+  std::string reason;
+  if (LoadWholeFile(path, maxBytes, bytes, &reason)) return true;
+  Warn(warnings, std::string(what) + " file " + reason);
   return false;
 }
 

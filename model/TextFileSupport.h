@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/LineReader.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Warnings.h"
 
 namespace textfile {
@@ -112,22 +113,25 @@ inline std::size_t ValueLineBuffer(std::int64_t values) {
   return static_cast<std::size_t>(SaturatedProduct(values, 128, kLimit));
 }
 
-// Bytes of records (fixed-size texts, matrices, weight rows) a reader may create for one file.
-// A well-formed file needs a small part of it; a damaged one that would need more has the excess
-// skipped, with one warning per kind of record.
+// Bytes of records (matrices, weight rows, the records themselves) a reader may create for one
+// file: the memory policy's budget (platform/MemoryPolicy.h). A well-formed file needs a small
+// part of it; a damaged one that would need more has the excess skipped, with one warning per
+// kind of record that names the limit.
 class RecordBudget {
  public:
-  static constexpr std::size_t kBaseBytes = std::size_t{16} << 20;
-  static constexpr std::size_t kBytesPerFileByte = 16;
+  // What each record costs beyond its own size: allocation headers and the empty lists it starts
+  // with.
+  static constexpr std::size_t kRecordOverhead = 64;
 
   RecordBudget(std::size_t fileBytes, WarningSink* warnings)
-      : remaining_(kBaseBytes + kBytesPerFileByte * fileBytes), warnings_(warnings) {}
+      : limit_(MemoryBudgetFor(fileBytes)), remaining_(limit_), warnings_(warnings) {}
 
-  // Takes `bytes` from the budget; false (and a warning naming `what` the first time) when the
-  // budget is spent.
+  // Takes `bytes` (plus kRecordOverhead) from the budget; false (and a warning naming `what`
+  // the first time) when the budget is spent.
   bool Take(std::size_t bytes, const char* what);
 
  private:
+  std::size_t limit_;
   std::size_t remaining_;
   WarningSink* warnings_;
   std::string warned_;  // kinds already warned about, separated by "|"
@@ -136,9 +140,8 @@ class RecordBudget {
 // Converts a UTF-16 token for a message.
 std::string ForMessage(std::u16string_view text);
 
-// Loads the whole file into `bytes`. A file that exists but cannot be read or is larger than
-// `maxBytes` is reported as "<what> file cannot be read or is larger than <maxBytes> bytes"; a
-// missing one fails without a warning.
+// Loads the whole regular file into `bytes`. A file that cannot be loaded is reported with its
+// reason as "<what> file <reason>" ("text model file is a folder", "... does not exist").
 bool LoadTextFile(std::u16string_view path, std::size_t maxBytes, const char* what,
                   std::string* bytes, WarningSink* warnings);
 

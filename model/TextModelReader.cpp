@@ -204,9 +204,7 @@ void ReadPolygonBlock(ModelGeometry* geometry, TextModelFile* file, bool keepGeo
         Tokenizer<char16_t> tokens(piece.text, kDataBlock);
         if (!tokens.Next(&token)) continue;
         if (!file->budget.Take(sizeof(Text1024), "texture-coordinate set names")) continue;
-        Text1024 id;
-        id.Assign(token);
-        GrowArrayAppend(polygons->texSourceIds, &id);
+        AppendTexSourceId(polygons, token);
       }
     } else if (tag.tag == u"VERTEX_OFFSET") {
       setOffset(&polygons->vertexOffset, tag.value);

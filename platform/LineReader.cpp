@@ -94,39 +94,3 @@ std::size_t LineReader::RestOfLineLength() const {
   if (newline != nullptr && length > 0 && start[length - 1] == '\r') --length;
   return length;
 }
-
-bool LoadWholeFile(std::u16string_view path, std::size_t maxBytes, std::string* bytes) {
-  bytes->clear();
-  FILE* file = OpenFile(path, "rb");
-  if (file == nullptr) return false;
-  std::string content;
-  // The size, when the file has one, is only a hint for the reservation; the bound is checked
-  // on what is actually read.
-  if (std::fseek(file, 0, SEEK_END) == 0) {
-    long size = std::ftell(file);
-    if (size > 0 && static_cast<unsigned long>(size) > maxBytes) {
-      std::fclose(file);
-      return false;
-    }
-    if (size > 0) content.reserve(static_cast<std::size_t>(size));
-    std::rewind(file);
-  }
-  bool ok = true;
-  char chunk[65536];
-  for (;;) {
-    std::size_t got = std::fread(chunk, 1, sizeof(chunk), file);
-    if (content.size() + got > maxBytes) {
-      ok = false;
-      break;
-    }
-    content.append(chunk, got);
-    if (got < sizeof(chunk)) {
-      if (std::ferror(file)) ok = false;
-      break;
-    }
-  }
-  std::fclose(file);
-  if (!ok) return false;
-  *bytes = std::move(content);
-  return true;
-}

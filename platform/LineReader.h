@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/FileLoad.h"  // LoadWholeFile, for the readers that split what it loads
+
 // One piece of a line. `text` excludes the line end; `endsLine` tells whether the piece ended
 // with it (the fgets buffer would hold a trailing "\n").
 template <typename Char>
@@ -46,6 +48,3 @@ class LineReader {
   std::u16string wide_;
 };
 
-// Loads the whole file into `bytes`. False when it cannot be opened or read, or holds more than
-// `maxBytes` bytes (then `bytes` is left empty).
-bool LoadWholeFile(std::u16string_view path, std::size_t maxBytes, std::string* bytes);

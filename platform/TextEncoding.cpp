@@ -147,7 +147,16 @@ std::string Utf16ToCp932(std::u16string_view text) {
   return out;
 }
 
-std::string Utf16ToUtf8(std::u16string_view text) {
+namespace {
+
+// A byte that is not part of valid UTF-8 travels through UTF-16 as a lone low surrogate
+// U+DC80 + (byte - 0x80), so that a file name from another system comes back byte for byte.
+constexpr char16_t kEscapeFirst = 0xDC80;
+constexpr char16_t kEscapeLast = 0xDCFF;
+
+char16_t EscapeByte(unsigned char byte) { return static_cast<char16_t>(kEscapeFirst + (byte - 0x80)); }
+
+std::string Utf16ToUtf8With(std::u16string_view text, bool keepEscapes) {
   std::string out;
   out.reserve(text.size());
   std::size_t i = 0;
@@ -160,6 +169,9 @@ std::string Utf16ToUtf8(std::u16string_view text) {
       } else {
         code = kReplacement;
       }
+    } else if (code >= kEscapeFirst && code <= kEscapeLast && keepEscapes) {
+      out.push_back(static_cast<char>(0x80 + (code - kEscapeFirst)));
+      continue;
     } else if (code >= 0xDC00 && code <= 0xDFFF) {
       code = kReplacement;
     }
@@ -181,6 +193,12 @@ std::string Utf16ToUtf8(std::u16string_view text) {
   }
   return out;
 }
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) { return Utf16ToUtf8With(text, true); }
+
+std::string Utf16ToValidUtf8(std::u16string_view text) { return Utf16ToUtf8With(text, false); }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
   std::u16string out;
@@ -211,7 +229,7 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       code = lead & 0x07;
       minimum = 0x10000;
     } else {
-      out.push_back(kReplacement);
+      out.push_back(EscapeByte(lead));
       ++i;
       continue;
     }
@@ -222,9 +240,10 @@ std::u16string Utf8ToUtf16(std::string_view text) {
       ++taken;
     }
     if (taken < extra || code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
-      // A bad sequence is replaced as a whole up to the first byte that cannot continue it.
-      out.push_back(kReplacement);
-      i += 1 + static_cast<std::size_t>(taken);
+      // Only the lead byte is escaped; its would-be continuation bytes are looked at again (each
+      // one is escaped in turn), so every byte of the sequence comes back.
+      out.push_back(EscapeByte(lead));
+      ++i;
       continue;
     }
     i += 1 + static_cast<std::size_t>(extra);

@@ -62,7 +62,8 @@ bool WriteAll(const FileWriteFunction& write, int fd, const char* data, std::siz
 bool CopyExisting(const std::string& source, int target, const FileWriteFunction& write, mode_t* mode,
                   std::string* error) {
   Descriptor in;
-  in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that a named pipe in the file's place cannot hang the export.
+  in.fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (in.fd < 0) {
     if (errno == ENOENT) return true;
     return Fail(error, "cannot read", source, errno);

@@ -42,14 +42,6 @@ std::span<const T> ElementsOf(const GrowArray* array) {
 
 GpuBone* BoneAt(const GrowArray* bones, int64_t i) { return RecordAt<GpuBone>(bones, i); }
 
-bool InPalette(const GpuModel* model, const GpuBone* bone) {
-  const int64_t count = GrowArrayCount(model->bones);
-  for (int64_t i = 0; i < count; ++i) {
-    if (BoneAt(model->bones, i) == bone) return true;
-  }
-  return false;
-}
-
 // The set of bones one hierarchy pass has reached: open addressing over pointers, kept between
 // frames so that a pass does not allocate once it has grown to the skeleton's size.
 class BoneVisits {
@@ -123,31 +115,94 @@ void ForEachInHierarchy(GpuModel* model, Visit visit) {
   }
 }
 
-// Samples every channel of `animation` that moves `bone`; the last one wins. Returns whether
-// any did.
-bool SampleBone(GpuModel* model, const GpuAnimation* animation, const GpuBone* bone, float t,
-                Matrix16* pose) {
-  bool moved = false;
+// Palette bones with a value each (the pose a channel gave it this frame), by pointer: one pass
+// over the palette and one over the channels replace a search of every channel per bone.
+// Kept between frames per thread, so a frame does not allocate once it has grown.
+class PaletteMap {
+ public:
+  // Takes the model's palette; every bone starts without a value.
+  void Reset(const GpuModel* model) {
+    const int64_t count = GrowArrayCount(model->bones);
+    const size_t wanted = RoomFor(static_cast<size_t>(count));
+    if (slots_.size() < wanted || slots_.size() > 4 * wanted) slots_.assign(wanted, Slot{});
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    poses_.clear();
+    for (int64_t i = 0; i < count; ++i) {
+      if (const GpuBone* bone = BoneAt(model->bones, i)) *Locate(bone) = Slot{bone, -1};
+    }
+  }
+  bool Contains(const GpuBone* bone) const { return bone != nullptr && LocateConst(bone)->bone == bone; }
+  // Gives a palette bone its pose (the last one given wins); other bones are ignored.
+  void Set(const GpuBone* bone, const Matrix16& pose) {
+    if (bone == nullptr) return;
+    Slot* slot = Locate(bone);
+    if (slot->bone != bone) return;
+    if (slot->pose < 0) {
+      slot->pose = static_cast<int64_t>(poses_.size());
+      poses_.push_back(pose);
+    } else {
+      poses_[static_cast<size_t>(slot->pose)] = pose;
+    }
+  }
+  // The pose given to the bone this frame, or null.
+  const Matrix16* PoseOf(const GpuBone* bone) const {
+    const Slot* slot = LocateConst(bone);
+    return slot->bone == bone && slot->pose >= 0 ? &poses_[static_cast<size_t>(slot->pose)] : nullptr;
+  }
+
+ private:
+  struct Slot {
+    const GpuBone* bone = nullptr;
+    int64_t pose = -1;  // index into poses_, -1 until a channel gives the bone a pose
+  };
+  static size_t RoomFor(size_t count) {
+    size_t room = 16;
+    while (room < count * 2) room *= 2;
+    return room;
+  }
+  static size_t Hash(const GpuBone* bone) {
+    auto v = reinterpret_cast<uintptr_t>(bone);
+    v ^= v >> 17;
+    v *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(v ^ (v >> 29));
+  }
+  // The bone's slot, or the empty slot where it would go (the table is never full).
+  Slot* Locate(const GpuBone* bone) { return const_cast<Slot*>(LocateConst(bone)); }
+  const Slot* LocateConst(const GpuBone* bone) const {
+    size_t i = Hash(bone) & (slots_.size() - 1);
+    while (slots_[i].bone != nullptr && slots_[i].bone != bone) i = (i + 1) & (slots_.size() - 1);
+    return &slots_[i];
+  }
+  std::vector<Slot> slots_;
+  std::vector<Matrix16> poses_;
+};
+
+PaletteMap& ThreadPalette() {
+  thread_local PaletteMap palette;
+  return palette;
+}
+
+// Samples every channel of `animation` that moves a palette bone, in channel order, so that the
+// last channel of a bone gives its pose.
+void SampleChannels(GpuModel* model, const GpuAnimation* animation, float t, PaletteMap* palette) {
   const int64_t channelCount = GrowArrayCount(animation->channels);
   for (int64_t c = 0; c < channelCount; ++c) {
     const GpuAnimationChannel* channel = RecordAt<GpuAnimationChannel>(animation->channels, c);
-    if (channel == nullptr || channel->bone != bone) continue;
-    *pose = SampleChannel(model, channel, t);
-    moved = true;
+    if (channel == nullptr || !palette->Contains(channel->bone)) continue;
+    palette->Set(channel->bone, SampleChannel(model, channel, t));
   }
-  return moved;
 }
 
 // Marks every palette bone the animation moves as fading from its pose at time t. Every
 // channel is sampled, one that moves no bone too, so any of them past its last key restarts
 // the clock.
-void StartFade(GpuModel* model, const GpuAnimation* animation, float t) {
+void StartFade(GpuModel* model, const GpuAnimation* animation, float t, const PaletteMap& palette) {
   const int64_t channelCount = GrowArrayCount(animation->channels);
   for (int64_t c = 0; c < channelCount; ++c) {
     const GpuAnimationChannel* channel = RecordAt<GpuAnimationChannel>(animation->channels, c);
     if (channel == nullptr) continue;
     const Matrix16 pose = SampleChannel(model, channel, t);
-    if (channel->bone == nullptr || !InPalette(model, channel->bone)) continue;
+    if (!palette.Contains(channel->bone)) continue;
     GpuBone* bone = channel->bone;
     bone->blendStart = pose;
     bone->blending = true;
@@ -242,12 +297,15 @@ bool AdvanceAnimation(GpuModel* model) {
     bone->animatedLocal = bone->bindLocal;
   });
 
+  PaletteMap& palette = ThreadPalette();
+  palette.Reset(model);
+  SampleChannels(model, animation, t, &palette);
   const int64_t boneCount = GrowArrayCount(model->bones);
   for (int64_t i = 0; i < boneCount; ++i) {
     GpuBone* bone = BoneAt(model->bones, i);
     if (bone == nullptr) continue;
-    Matrix16 pose = bone->bindLocal;
-    SampleBone(model, animation, bone, t, &pose);
+    const Matrix16* sampled = palette.PoseOf(bone);
+    Matrix16 pose = sampled != nullptr ? *sampled : bone->bindLocal;
     if (bone->blending) {
       ++bone->blendCounter;
       if (bone->blendCounter < bone->blendFrames) {
@@ -283,13 +341,15 @@ bool SwitchAnimation(GpuModel* model, int32_t index, float speed) {
     bone->blendCounter = 0;
   }
 
+  PaletteMap& palette = ThreadPalette();
+  palette.Reset(model);
   if (const GpuAnimation* next = RecordAt<GpuAnimation>(model->animations, index)) {
-    StartFade(model, next, t);
+    StartFade(model, next, t, palette);
   }
   // The old animation's pose wins for bones both animations move.
   if (previous >= 0 && previous < GrowArrayCount(model->animations)) {
     if (const GpuAnimation* old = RecordAt<GpuAnimation>(model->animations, previous)) {
-      StartFade(model, old, t);
+      StartFade(model, old, t, palette);
     }
   }
   model->currentAnimation = index;

@@ -6,9 +6,10 @@
 // time at playback speed 1. Every animation loops: when a sampled channel's time passes its
 // last key, the clock goes back to 0 and that channel gives its last pose for this frame.
 //
-// Cost per frame: one sample per channel of the current animation for each palette bone it
-// moves, and one 4 x 4 inverse and three products per bone of the hierarchy. Nothing allocates
-// once the per-thread scratch space of the hierarchy walk has grown to the skeleton's size.
+// Cost per frame: one hash look-up and one sample per channel of the current animation, one
+// hash insertion per palette bone, and one 4 x 4 inverse and three products per bone of the
+// hierarchy: linear in the skeleton and the channels. Nothing allocates once the per-thread
+// scratch space (hierarchy walk, palette map) has grown to the skeleton's size.
 // The math is pure functions over plain data (below) so it is tested without a GPU.
 #pragma once
 

@@ -54,13 +54,33 @@ GpuBone* NewBone(const ModelBone* source) {
   return bone;
 }
 
-GpuBone* FindGpuBone(const GpuModel* model, std::u16string_view id) {
-  for (int64_t i = 0; i < GrowArrayCount(model->bones); ++i) {
-    GpuBone* bone = RecordAt<GpuBone>(model->bones, i);
-    if (bone && bone->id.View() == id) return bone;
+// The palette bones by id, built once per upload or binding so that linking the hierarchy and
+// binding channels cost one hash look-up each (a 100,000-bone skeleton links in milliseconds).
+// The first palette bone of an id wins, as a scan in palette order would find it.
+class GpuBoneIndex {
+ public:
+  explicit GpuBoneIndex(const GpuModel* model) {
+    const int64_t count = GrowArrayCount(model->bones);
+    byId_.reserve(static_cast<size_t>(count));
+    for (int64_t i = 0; i < count; ++i) {
+      GpuBone* bone = RecordAt<GpuBone>(model->bones, i);
+      if (bone != nullptr) byId_.emplace(std::u16string(bone->id.View()), bone);
+    }
   }
-  return nullptr;
-}
+  // The first palette bone with this id, or null.
+  GpuBone* Find(std::u16string_view id) const {
+    auto it = byId_.find(id);
+    return it == byId_.end() ? nullptr : it->second;
+  }
+
+ private:
+  // Looks up by view, without building a string per look-up.
+  struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::u16string_view text) const { return std::hash<std::u16string_view>{}(text); }
+  };
+  std::unordered_map<std::u16string, GpuBone*, ViewHash, std::equal_to<>> byId_;
+};
 
 void SetBoneFrom(GpuBone* bone, const ModelBone* source) {
   bone->id = source->id;
@@ -73,7 +93,7 @@ void SetBoneFrom(GpuBone* bone, const ModelBone* source) {
 
 // Links the hierarchy below `source` to `target`, iteratively (any depth is safe). A bone is
 // linked into the hierarchy at most once, so a damaged record with a cycle cannot loop.
-void LinkChildren(GpuModel* model, const ModelBone* source, GpuBone* target,
+void LinkChildren(const GpuBoneIndex& palette, const ModelBone* source, GpuBone* target,
                   std::unordered_set<const GpuBone*>* linked) {
   std::vector<std::pair<const ModelBone*, GpuBone*>> pending = {{source, target}};
   while (!pending.empty()) {
@@ -82,7 +102,7 @@ void LinkChildren(GpuModel* model, const ModelBone* source, GpuBone* target,
     for (int64_t i = 0; i < GrowArrayCount(parentSource->children); ++i) {
       const ModelBone* child = RecordAt<ModelBone>(parentSource->children, i);
       if (child == nullptr) continue;
-      GpuBone* bone = FindGpuBone(model, child->id.View());
+      GpuBone* bone = palette.Find(child->id.View());
       if (bone == nullptr || linked->count(bone) != 0) {
         bone = NewBone(child);
         bone->type = 0;  // only in the hierarchy, not in the palette
@@ -101,18 +121,19 @@ void UploadBones(GpuModel* model, const ModelData* source) {
     const ModelBone* bone = RecordAt<ModelBone>(source->boneArray, i);
     if (bone) AppendRecord(model->bones, NewBone(bone));
   }
+  const GpuBoneIndex palette(model);
   std::unordered_set<const GpuBone*> linked;
   for (int64_t i = 0; i < GrowArrayCount(source->rootBones); ++i) {
     const ModelBone* root = RecordAt<ModelBone>(source->rootBones, i);
     if (root == nullptr) continue;
-    GpuBone* bone = FindGpuBone(model, root->id.View());
+    GpuBone* bone = palette.Find(root->id.View());
     if (bone == nullptr || linked.count(bone) != 0) bone = NewBone(root);
     SetBoneFrom(bone, root);
     bone->parent = nullptr;
     bone->type = root->type;
     linked.insert(bone);
     AppendRecord(model->rootBones, bone);
-    LinkChildren(model, root, bone, &linked);
+    LinkChildren(palette, root, bone, &linked);
   }
 }
 
@@ -164,7 +185,7 @@ void ReleaseAnimations(GpuModel* model) {
 
 void InitGpuModelFields(GpuModel* model) {
   if (model == nullptr) return;
-  std::memset(static_cast<void*>(model), 0, sizeof(GpuModel));
+  *model = GpuModel{};
   model->currentAnimation = 0;
   model->animated = true;
   model->playbackSpeed = 1.0f;
@@ -237,6 +258,7 @@ void BindAnimations(GpuModel* model, const ModelData* source) {
   if (model == nullptr || source == nullptr) return;
   if (GrowArrayCount(source->animations) > 0 && Borrowed(model, model->animations))
     model->animations = GrowArrayCreate(8);
+  const GpuBoneIndex palette(model);
   for (int64_t a = 0; a < GrowArrayCount(source->animations); ++a) {
     const ModelAnimation* animation = RecordAt<ModelAnimation>(source->animations, a);
     if (animation == nullptr) continue;
@@ -248,7 +270,7 @@ void BindAnimations(GpuModel* model, const ModelData* source) {
       if (channel == nullptr) continue;
       auto* out = new GpuAnimationChannel{};
       out->target = channel->target;
-      out->bone = FindGpuBone(model, channel->target.View());
+      out->bone = palette.Find(channel->target.View());
       out->keyTimes = GrowArrayCreate(sizeof(float));
       out->poses = GrowArrayCreate(sizeof(Matrix16));
       const int64_t keys = GrowArrayCount(channel->keyTimes);
@@ -272,5 +294,5 @@ void ReleaseGpuModel(GpuModel* model) {
                           model->bones, model->animations})
     if (!Borrowed(model, list)) GrowArrayDestroy(list);
   ReleaseModelAsset(model->asset);
-  std::memset(static_cast<void*>(model), 0, sizeof(GpuModel));
+  *model = GpuModel{};
 }

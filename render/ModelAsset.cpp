@@ -4,6 +4,8 @@
 // lies outside keeps zeros for that input.
 #include "render/ModelAsset.h"
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -40,7 +42,10 @@ void InitCorners(float corners[8][4]) {
 }
 
 // Lowers or raises the corners so that the box takes in (x, y, z).
+// A point with an infinite or not-a-number coordinate is left out of the box: it would make the
+// centre and radius infinite and blank the framing of the whole model.
 void ExtendCorners(float corners[8][4], const float p[3]) {
+  if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return;
   static constexpr bool kMinX[8] = {true, true, false, false, true, true, false, false};
   static constexpr bool kMinY[8] = {true, false, false, true, true, false, false, true};
   for (int i = 0; i < 8; ++i) {
@@ -163,14 +168,16 @@ void BuildMeshes(ModelAsset* asset, const ModelData* source) {
 
 void ComputeSphere(ModelAsset* asset) {
   const float(*c)[4] = asset->corners;
-  asset->center[0] = (c[0][0] + c[3][0]) / 2.0f;
-  asset->center[1] = (c[0][1] + c[1][1]) / 2.0f;
-  asset->center[2] = (c[0][2] + c[4][2]) / 2.0f;
+  // In double: the sum of two corners near the float limit would overflow.
+  asset->center[0] = static_cast<float>((static_cast<double>(c[0][0]) + c[3][0]) / 2.0);
+  asset->center[1] = static_cast<float>((static_cast<double>(c[0][1]) + c[1][1]) / 2.0);
+  asset->center[2] = static_cast<float>((static_cast<double>(c[0][2]) + c[4][2]) / 2.0);
   asset->center[3] = 0.0f;
   double dx = static_cast<double>(asset->center[0]) - c[0][0];
   double dy = static_cast<double>(asset->center[1]) - c[0][1];
   double dz = static_cast<double>(asset->center[2]) - c[0][2];
-  asset->radius = static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+  const double radius = std::sqrt(dx * dx + dy * dy + dz * dz);
+  asset->radius = static_cast<float>(std::min(radius, static_cast<double>(std::numeric_limits<float>::max())));
 }
 
 // The palette entries the model vertex program can read: those named by an influence of

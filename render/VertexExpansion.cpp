@@ -153,7 +153,7 @@ void ExpandPrimitiveList(const ModelGeometry* geometry, const PolygonData* polyg
   s.colors = SourceOf(geometry, polygons->colorSourceId, polygons->colorOffset);
   s.texOffset = polygons->texOffset;
   for (int64_t t = 0; t < GrowArrayCount(polygons->texSourceIds) && s.texOffset >= 0; ++t) {
-    Source set = SourceOf(geometry, *GrowArrayGet<Text1024>(polygons->texSourceIds, t), polygons->texOffset);
+    Source set = SourceOf(geometry, *TexSourceIdAt(polygons, t), polygons->texOffset);
     if (set.Used()) s.texSets.push_back(set);
   }
 

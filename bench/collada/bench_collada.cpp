@@ -266,7 +266,7 @@ void Compare(const char* title, const std::string& path, int runs) {
 
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  std::string character = argc > 2 ? argv[2] : std::string(MG_SHARED_FIXTURES) + "/real/collada/threejs/stormtrooper/stormtrooper.dae";
+  std::string character = argc > 2 ? argv[2] : std::string(MG_TEST_FIXTURES) + "/real/collada/threejs/stormtrooper/stormtrooper.dae";
   std::string grid = "/tmp/mg_bench_collada_grid.dae";
   std::string generated = "/tmp/mg_bench_collada_character.dae";
   auto start = std::chrono::steady_clock::now();

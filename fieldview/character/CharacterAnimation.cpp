@@ -1,7 +1,10 @@
 // The character's animations; see CharacterAnimation.h.
 #include "fieldview/character/CharacterAnimation.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <type_traits>
 
 #include "fieldview/models/PlacedModel.h"
 #include "model/AnimationReader.h"
@@ -13,9 +16,19 @@
 
 namespace {
 
-// The name lists hold 1024-byte entries.
-using AnimationName = Text512;
+// One entry of a part's name list: up to 511 UTF-16 units and a terminator, held by value.
+struct AnimationName {
+  char16_t units[512];
+
+  void Assign(std::u16string_view text) {
+    const std::size_t length = std::min<std::size_t>(text.size(), std::size(units) - 1);
+    std::copy_n(text.begin(), length, units);
+    std::fill(units + length, std::end(units), u'\0');
+  }
+  bool Equals(std::u16string_view other) const { return std::u16string_view(units) == other; }
+};
 static_assert(sizeof(AnimationName) == 1024, "animation names are 1024-byte entries");
+static_assert(std::is_trivially_copyable_v<AnimationName>, "the name lists copy entries bytewise");
 
 // The name list of part `part` (from 0), or null.
 GrowArray* NamesOfPart(const PlacedModel* character, int64_t part) {

@@ -8,7 +8,9 @@
 
 #include "platform/LineReader.h"
 #include "platform/Numbers.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/Paths.h"
+#include "platform/WholeFileWriter.h"
 #include "platform/TextEncoding.h"
 #include "platform/WholeFileAppend.h"
 
@@ -18,11 +20,11 @@ namespace {
 // is some 120 bytes or more, so this is over 250,000 placed models in one cell).
 constexpr std::size_t kMaxPlacementFileBytes = std::size_t{32} << 20;
 // Every line costs a whole 1024-byte element of the line store, however short it is. The store
-// keeps this many lines, plus one per this many bytes of the file: far more than written lines
-// ever need, while a file of empty or tiny lines cannot make it take more than about 16 times
-// its own size.
+// keeps this many lines (4 MiB), plus one per this many bytes of the file: a written line holds
+// nine "%f" numbers and two paths, well over 128 bytes, while a file of empty or tiny lines
+// cannot make the store take more than the memory policy's 8 times its size.
 constexpr int64_t kStoredLinesBase = 4096;
-constexpr int64_t kFileBytesPerStoredLine = 64;
+constexpr int64_t kFileBytesPerStoredLine = static_cast<int64_t>(kPlacementLineBuffer / kMemoryPerFileByte);
 // UniquePlacedName gives up counting here and returns the last candidate.
 constexpr int kMaxNameCounter = 10000000;
 
@@ -171,7 +173,7 @@ int SplitPlacementFields(std::string_view line, std::string_view (&fields)[kPlac
 
 PlacementLine ParsePlacementLine(std::string_view line) {
   PlacementLine result;
-  std::memset(static_cast<void*>(&result), 0, sizeof(result));
+  result = PlacementLine{};
   std::string_view fields[kPlacementFieldCount];
   SplitPlacementFields(line, fields);
   result.name.Assign(Cp932ToUtf16(fields[0]));
@@ -196,13 +198,22 @@ bool AppendPlacementText(std::u16string_view path, std::string_view text, std::s
 
 bool ReadPlacementFileLines(std::u16string_view path, GrowArray* lines, WarningSink* warnings) {
   std::string bytes;
-  if (!LoadWholeFile(path, kMaxPlacementFileBytes, &bytes)) return false;
+  std::string reason;
+  if (!LoadWholeFile(path, kMaxPlacementFileBytes, &bytes, &reason)) {
+    Warn(warnings, "placement file " + reason);
+    return false;
+  }
   LineReader reader(bytes);
   LinePiece<char> piece;
   char element[kPlacementLineBuffer];
   int64_t pieces = 0;
   int64_t room = kStoredLinesBase + static_cast<int64_t>(bytes.size()) / kFileBytesPerStoredLine;
   int64_t dropped = 0;
+  // The store is sized once for the lines it will keep: growing it step by step would hold the
+  // old and the new storage at once, and overshoot by up to half.
+  int64_t toStore = 0;
+  for (LineReader counter(bytes); toStore < room && counter.ReadNarrow(kPlacementLineBuffer, &piece);) ++toStore;
+  GrowArrayReserve(lines, toStore);
   while (reader.ReadNarrow(kPlacementLineBuffer, &piece)) {
     if (!piece.endsLine && !reader.AtEnd()) ++pieces;
     if (room == 0) {
@@ -220,8 +231,9 @@ bool ReadPlacementFileLines(std::u16string_view path, GrowArray* lines, WarningS
                        " lines longer than 1023 bytes read in pieces");
   }
   if (dropped > 0) {
-    Warn(warnings, "placement file " + Utf16ToUtf8(path) + ": more lines than a file of its size holds; the last " +
-                       std::to_string(dropped) + " are skipped");
+    Warn(warnings, "placement file " + Utf16ToUtf8(path) + ": more lines than the memory limit of the file allows (" +
+                       std::to_string(kStoredLinesBase) + " plus one per " + std::to_string(kFileBytesPerStoredLine) +
+                       " bytes); the last " + std::to_string(dropped) + " are skipped");
   }
   return true;
 }

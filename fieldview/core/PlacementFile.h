@@ -91,7 +91,8 @@ bool AppendPlacementText(std::u16string_view path, std::string_view text, std::s
 // each element one line piece as fgets reads it with a 1024-byte limit (its line feed kept),
 // terminated and zero-padded. False when the file cannot be opened or is too large to hold
 // (32 MB). A file of far more lines than its size allows for written lines (4096 plus one per
-// 64 bytes) keeps only that many; the rest are skipped and reported.
+// 128 bytes, the memory policy's 8 x its size) keeps only that many; the rest are skipped and
+// reported.
 bool ReadPlacementFileLines(std::u16string_view path, GrowArray* lines, WarningSink* warnings = nullptr);
 
 // The text of one stored element of `lines` (up to its terminator).

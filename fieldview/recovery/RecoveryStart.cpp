@@ -44,15 +44,16 @@ std::string KeepAside(const std::string& path, std::time_t now, std::string* err
 }
 
 // Removes what a write cut short by a kill left beside the file: its temporary files
-// ("." + name + "." + six characters, as ReplaceFileContents names them).
+// (name + ".tmp-" + process and counter, as WholeFileWriter names them).
 void RemoveStaleTemporaries(const std::string& path) {
   const std::size_t slash = path.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-  const std::string prefix = "." + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+  std::string prefix = slash == std::string::npos ? path : path.substr(slash + 1);
+  prefix.append(".tmp-");
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
     const std::string name = entry.path().filename().string();
-    if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0 && entry.is_regular_file(error)) {
+    if (name.rfind(prefix, 0) == 0 && entry.is_regular_file(error)) {
       std::filesystem::remove(entry.path(), error);
     }
   }

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "fieldview/recovery/RecoveryFile.h"
-#include "platform/ReplaceFile.h"
+#include "platform/WholeFileWriter.h"
 
 RecoveryWriter::RecoveryWriter(std::string nativePath, std::chrono::milliseconds interval)
     : path_(std::move(nativePath)), interval_(interval), thread_([this] { Run(); }) {}
@@ -69,7 +69,7 @@ void RecoveryWriter::Write(const std::vector<PlacementSnapshot>& placements) {
       error = "cannot remove " + path_ + ": " + std::strerror(errno);
     }
   } else {
-    ReplaceFileContents(path_, FormatRecoveryFile(placements), &error);
+    WriteWholeFileAtomically(path_, FormatRecoveryFile(placements), &error);
   }
   std::lock_guard<std::mutex> lock(mutex_);
   lastError_ = std::move(error);

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Collider collider;
-  std::memset(static_cast<void*>(&collider), 0, sizeof(collider));
+  collider = Collider{};
   InitCollider(&collider);
   WarningSink warnings;
   ReadColliderText(&collider, std::string_view(reinterpret_cast<const char*>(data), size), &warnings);

@@ -157,7 +157,7 @@ PolygonData* ReadPrimitives(Messages* messages, pugi::xml_node element, bool pol
     } else if (semantic == "TEXCOORD") {
       Text1024 id;
       AssignText(&id, source);
-      GrowArrayAppend(polygons->texSourceIds, &id);
+      AppendTexSourceId(polygons, id.View());
       polygons->texOffset = offset;
     } else if (semantic == "COLOR") {
       AssignText(&polygons->colorSourceId, source);
@@ -216,7 +216,7 @@ void DropInvalidTriangles(const ColladaDocument& document, PolygonData* polygons
   add(polygons->normalSourceId, polygons->normalOffset);
   add(polygons->colorSourceId, polygons->colorOffset);
   for (int64_t i = 0; i < GrowArrayCount(polygons->texSourceIds); ++i) {
-    add(*GrowArrayGet<Text1024>(polygons->texSourceIds, i), polygons->texOffset);
+    add(*TexSourceIdAt(polygons, i), polygons->texOffset);
   }
   if (inputs.empty()) return;
   const int64_t count = GrowArrayCount(polygons->indices);
@@ -316,7 +316,7 @@ void WarnUnreadMeshParts(const ColladaDocument& document, pugi::xml_node mesh, p
 void ClearNonFiniteTexCoords(const ColladaDocument& document, const PolygonData* polygons, const ArrayIndex& arrays,
                              std::unordered_set<const FloatArray*>* cleared, std::string_view geometryId) {
   for (int64_t i = 0; i < GrowArrayCount(polygons->texSourceIds); ++i) {
-    auto found = arrays.find(std::u16string(GrowArrayGet<Text1024>(polygons->texSourceIds, i)->View()));
+    auto found = arrays.find(std::u16string(TexSourceIdAt(polygons, i)->View()));
     if (found == arrays.end() || !cleared->insert(found->second).second) continue;
     GrowArray* tuples = found->second->tuples;
     const int64_t values = GrowArrayCount(tuples) * static_cast<int64_t>(tuples->elementSize / sizeof(float));

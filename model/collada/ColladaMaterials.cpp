@@ -115,7 +115,7 @@ bool ReadColladaMaterials(ModelData* model, const ColladaDocument& document) {
       if (added) {
         // Each effect of the id in turn may set the texture and the colour; the last one wins.
         ModelMaterial* read = &result->second;
-        std::memset(static_cast<void*>(read), 0, sizeof(*read));
+        *read = ModelMaterial{};
         for (pugi::xml_node effect : found->second) ReadEffect(document, effect, id, read, &scratch);
       }
       material->diffuse = result->second.diffuse;

@@ -4,15 +4,14 @@
 // by the ids the scene set. Cost: one parse of the document plus one pass per reader.
 #include "model/collada/ImportCollada.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <new>
 #include <optional>
 
 #include "model/collada/ColladaDocument.h"
+#include "platform/FileLoad.h"
 #include "platform/Paths.h"
 #include "platform/WorkerPool.h"
 
@@ -91,25 +90,33 @@ bool ReadDocument(ModelData* model, std::u16string_view path, ColladaDocument* d
 
 // Parses the file in place from a private mapping: the pages are the file cache's own until the
 // parser writes to one (text terminators), so big documents are neither copied nor zeroed first.
-// Files that cannot be mapped are read the ordinary way.
-pugi::xml_parse_result LoadDocument(const std::string& native, ColladaDocument* document) {
-  int fd = open(native.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    struct stat status {};
-    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
-      std::size_t size = static_cast<std::size_t>(status.st_size);
-      void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, fd, 0);
-      if (data != MAP_FAILED) {
-        close(fd);
-        document->mapping.data = data;
-        document->mapping.size = size;
-        document->bytes = size;
-        return document->xml.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_auto);
-      }
+// Files that cannot be mapped are read the ordinary way. Only regular files up to
+// kMaxColladaFileBytes are taken; `refusal` says why another one was not.
+pugi::xml_parse_result LoadDocument(std::u16string_view path, ColladaDocument* document,
+                                    std::string* refusal) {
+  pugi::xml_parse_result refused;
+  refused.status = pugi::status_io_error;
+  RegularFile file;
+  if (!OpenRegularFile(path, kMaxColladaFileBytes, &file, refusal)) return refused;
+  std::size_t size = static_cast<std::size_t>(file.size);
+  document->bytes = size;
+  if (size > 0) {
+    void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE, file.descriptor, 0);
+    if (data != MAP_FAILED) {
+      close(file.descriptor);
+      document->mapping.data = data;
+      document->mapping.size = size;
+      return document->xml.load_buffer_inplace(data, size, kParseOptions, pugi::encoding_auto);
     }
-    close(fd);
   }
-  return document->xml.load_file(native.c_str(), kParseOptions, pugi::encoding_auto);
+  std::string bytes(size, '\0');
+  bool read = ReadFileBytes(file.descriptor, bytes.data(), file.size);
+  close(file.descriptor);
+  if (!read) {
+    *refusal = "cannot be read";
+    return refused;
+  }
+  return document->xml.load_buffer(bytes.data(), bytes.size(), kParseOptions, pugi::encoding_auto);
 }
 
 }  // namespace
@@ -123,7 +130,12 @@ bool ImportCollada(ModelData* model, std::u16string_view path, WarningSink* warn
   model->directory.Assign(DirectoryOf(path));
   ColladaDocument document;
   document.warnings = warnings;
-  pugi::xml_parse_result parsed = LoadDocument(NativePath(path), &document);
+  std::string refusal;
+  pugi::xml_parse_result parsed = LoadDocument(path, &document, &refusal);
+  if (!refusal.empty()) {
+    Warn(warnings, "COLLADA document " + refusal);
+    return false;
+  }
   return ReadDocument(model, path, &document, parsed);
 }
 

@@ -73,8 +73,9 @@ void ModelDefinition::ReadText(std::u16string_view path, std::string_view text, 
 
 bool ModelDefinition::Read(std::u16string_view path, WarningSink* warnings) {
   std::string bytes;
-  if (!LoadWholeFile(path, kMaxDefinitionFileBytes, &bytes)) {
-    Warn(warnings, "definition file cannot be read: " + Utf16ToUtf8(path));
+  std::string reason;
+  if (!LoadWholeFile(path, kMaxDefinitionFileBytes, &bytes, &reason)) {
+    Warn(warnings, "definition file " + reason);
     return false;
   }
   ReadText(path, bytes, warnings);

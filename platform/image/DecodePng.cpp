@@ -36,6 +36,14 @@ struct ChunkScan {
   bool overrun = false;  // a chunk before IEND claims more bytes than the file has left
 };
 
+bool IsChunkType(const uint8_t* type) {
+  for (int i = 0; i < 4; ++i) {
+    const uint8_t c = type[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) return false;
+  }
+  return true;
+}
+
 ChunkScan ScanChunks(const uint8_t* data, size_t size) {
   ChunkScan scan;
   bool seenIdat = false;
@@ -46,6 +54,9 @@ ChunkScan ScanChunks(const uint8_t* data, size_t size) {
     const size_t bodyAt = at + 8;
     const size_t available = size - bodyAt;
     const uint64_t held = length < available ? length : available;
+    // Chunk types are four ASCII letters; libpng stops at anything else, and so does the scan
+    // (a file of zeros after its header would otherwise be walked, and paged in, to its end).
+    if (!IsChunkType(type)) break;
     if (std::memcmp(type, "IDAT", 4) == 0) {
       seenIdat = true;
       scan.idatBytes += held;

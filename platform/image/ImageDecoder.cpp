@@ -1,13 +1,15 @@
 // Format facts, the content-signature dispatch and the file front end of the texture decoder.
 #include "platform/image/ImageDecoder.h"
 
-#include <sys/stat.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "platform/Paths.h"
+#include "platform/FileLoad.h"
+#include "platform/MemoryPolicy.h"
 #include "platform/image/ImageReaders.h"
 
 namespace {
@@ -45,9 +47,6 @@ const FormatInfo& InfoOf(ImageFormat format) {
   const auto index = static_cast<size_t>(format);
   return index < std::size(kFormats) ? kFormats[index] : kFormats[0];
 }
-
-// Texture files larger than this are refused before reading them.
-constexpr uint64_t kMaxFileBytes = uint64_t{1} << 30;
 
 bool StartsWith(const uint8_t* data, size_t size, const char* signature, size_t length) {
   return size >= length && std::memcmp(data, signature, length) == 0;
@@ -96,6 +95,11 @@ bool AllocateImage(DecodedImage& out, uint64_t width, uint64_t height, ImageForm
   }
   if (width > kMaxImageDimension || height > kMaxImageDimension) {
     error = std::string(what) + ": the image is larger than 16384 x 16384";
+    return false;
+  }
+  if (width * height > kMaxDecodedPixels) {
+    error = std::string(what) + ": the image has " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels, more than the limit of " + std::to_string(kMaxDecodedPixels);
     return false;
   }
   if (width * height > maxPixels) {
@@ -155,25 +159,30 @@ bool DecodeImageMemory(const uint8_t* data, size_t size, DecodedImage& out, std:
 bool DecodeImageFile(std::u16string_view path, DecodedImage& out, std::string* error,
                      WarningSink* warnings) {
   out = DecodedImage{};
-  auto fail = [&](const char* text) {
+  auto fail = [&](const std::string& text) {
     if (error != nullptr) *error = text;
     return false;
   };
-  FILE* file = OpenFile(path, "rb");
-  if (file == nullptr) return fail("cannot open the file");
-  struct stat info;
-  if (::fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    return fail("not a regular file");
+  RegularFile file;
+  std::string reason;
+  if (!OpenRegularFile(path, kMaxInputFileBytes, &file, &reason)) return fail("the file " + reason);
+  if (file.size == 0) {
+    ::close(file.descriptor);
+    return fail("the file is empty");
   }
-  if (static_cast<uint64_t>(info.st_size) > kMaxFileBytes) {
-    std::fclose(file);
-    return fail("the file is too large for a texture");
+  // Mapped, not read: the decoders look at the header first, so a huge or sparse file that is
+  // refused there costs only the pages that were looked at.
+  const auto size = static_cast<size_t>(file.size);
+  void* mapped = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.descriptor, 0);
+  if (mapped == MAP_FAILED) {
+    std::vector<uint8_t> bytes(size);
+    const bool read = ReadFileBytes(file.descriptor, bytes.data(), file.size);
+    ::close(file.descriptor);
+    if (!read) return fail("cannot read the file");
+    return DecodeImageMemory(bytes.data(), bytes.size(), out, error, warnings);
   }
-  std::vector<uint8_t> bytes(static_cast<size_t>(info.st_size));
-  const size_t got = bytes.empty() ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
-  if (readError || got != bytes.size()) return fail("cannot read the file");
-  return DecodeImageMemory(bytes.data(), bytes.size(), out, error, warnings);
+  ::close(file.descriptor);
+  const bool ok = DecodeImageMemory(static_cast<const uint8_t*>(mapped), size, out, error, warnings);
+  ::munmap(mapped, size);
+  return ok;
 }

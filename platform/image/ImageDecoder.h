@@ -12,8 +12,9 @@
 // rowPitch = width × bytes per pixel (R1_UNORM: (width + 7) / 8 bytes, the first pixel in the most
 // significant bit, 1 = white); slicePitch = rowPitch × height.
 //
-// Safety: sizes taken from a file are bounded by what the file can hold, and by kMaxImageDimension,
-// before anything is allocated; damaged files are refused with an error text.
+// Safety: sizes taken from a file are bounded by what the file can hold, by kMaxImageDimension
+// and by the pixel budget of the memory policy (platform/MemoryPolicy.h), before anything is
+// allocated; damaged files are refused with an error text. Only regular files are read.
 #pragma once
 
 #include <cstddef>
@@ -82,7 +83,8 @@ struct DecodedImage {
 
 // Decodes the file at `path` (UTF-16, "\" or "/" as separator). On failure returns false, leaves
 // `out` empty and, when `error` is given, stores a text naming the reason ("cannot open the file",
-// "PNG: ..."). A folder, an empty file or an unknown format fails. What was skipped or repaired in
+// "PNG: ...", "the file is a folder"). A folder, a pipe or device, an empty file or an unknown
+// format fails. What was skipped or repaired in
 // a damaged but decodable file (clipped RLE runs, bad ancillary chunks ...) goes to `warnings`.
 bool DecodeImageFile(std::u16string_view path, DecodedImage& out, std::string* error = nullptr,
                      WarningSink* warnings = nullptr);

@@ -32,7 +32,7 @@ void ExpectNearMatrix(const Matrix16& a, const Matrix16& b, float tolerance) {
 class Skeleton {
  public:
   Skeleton() {
-    std::memset(static_cast<void*>(&model), 0, sizeof(model));
+    model = GpuModel{};
     model.animated = true;
     model.playbackSpeed = 1.0f;
     model.bones = GrowArrayCreate(sizeof(void*));

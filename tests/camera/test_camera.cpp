@@ -237,11 +237,18 @@ TEST(Camera, DegenerateProjectionKeepsTheLastValidOne) {
     ExpectSameMatrix(ProjectionMatrix(&camera), valid);
   }
   camera.aspectRatio = 2.0f;
-  for (float fieldOfView : {0.0f, 360.0f, 180.0f, std::nanf("")}) {
+  // A field of view of 0 or not a number gives no projection: the last valid one stays.
+  for (float fieldOfView : {0.0f, std::nanf("")}) {
     camera.fieldOfView = fieldOfView;
     SCOPED_TRACE(fieldOfView);
-    const Matrix4 projection = ProjectionMatrix(&camera);
-    for (float v : projection.m) EXPECT_TRUE(std::isfinite(v));
+    ExpectSameMatrix(ProjectionMatrix(&camera), valid);
+  }
+  // A half or a whole turn (in the tool's 3.14159 radians) is only nearly degenerate: whatever it
+  // gives stays finite.
+  for (float fieldOfView : {180.0f, 360.0f}) {
+    camera.fieldOfView = fieldOfView;
+    SCOPED_TRACE(fieldOfView);
+    for (float v : ProjectionMatrix(&camera).m) EXPECT_TRUE(std::isfinite(v));
   }
 }
 

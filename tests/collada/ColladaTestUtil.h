@@ -61,7 +61,7 @@ inline std::string CheckWellFormed(const ModelData* model) {
       add(list->normalSourceId, list->normalOffset);
       add(list->colorSourceId, list->colorOffset);
       for (int64_t t = 0; t < GrowArrayCount(list->texSourceIds); ++t)
-        add(*GrowArrayGet<Text1024>(list->texSourceIds, t), list->texOffset);
+        add(*TexSourceIdAt(list, t), list->texOffset);
       const int64_t vertices = GrowArrayCount(list->indices) / stride;
       for (int64_t k = 0; k < vertices; ++k) {
         for (auto [offset, array] : inputs) {

@@ -51,7 +51,7 @@ TEST(ColladaGeometry, TrianglesWithTwoUvSets) {
   EXPECT_EQ(list->texOffset, 2);
   EXPECT_EQ(PolygonStride(list), 3);
   ASSERT_EQ(GrowArrayCount(list->texSourceIds), 2);
-  EXPECT_EQ(U8(*GrowArrayGet<Text1024>(list->texSourceIds, 1)), "g-uv1");
+  EXPECT_EQ(U8(*TexSourceIdAt(list, 1)), "g-uv1");
   EXPECT_EQ(Indices(list), (std::vector<int32_t>{0, 0, 0, 1, 0, 1, 2, 0, 2, 0, 0, 0, 2, 0, 2, 3, 0, 3}));
 }
 

@@ -1,4 +1,4 @@
-// Every real COLLADA document of the shared fixtures: it loads, and its figures match what the
+// Every real COLLADA document of the fixtures (tests/fixtures/real/collada): it loads, and its figures match what the
 // document holds. The expected figures were worked out once from the documents with a separate
 // script (Python, xml.etree) that applies the reading rules; they were never taken from this
 // importer. Values are split at any XML white space and a list's stride counts all of its inputs;
@@ -64,7 +64,7 @@ const Expected kDocuments[] = {
 };
 
 std::u16string FixturePath(const char* file) {
-  return Utf8ToUtf16(std::string(MG_SHARED_FIXTURES) + "/real/collada/" + file);
+  return Utf8ToUtf16(std::string(MG_TEST_FIXTURES) + "/real/collada/" + file);
 }
 
 TEST(ColladaRealDocuments, FiguresMatchTheDocuments) {

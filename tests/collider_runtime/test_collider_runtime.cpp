@@ -29,7 +29,7 @@ Matrix16 M16(const Matrix4& m) {
 class Model {
  public:
   explicit Model(int boneCount = 0) {
-    std::memset(static_cast<void*>(&gpu), 0, sizeof(gpu));
+    gpu = GpuModel{};
     gpu.animated = false;
     gpu.worldMatrix = kIdentityMatrix16;
     gpu.rotationScaleMatrix = kIdentityMatrix16;
@@ -54,7 +54,7 @@ class Model {
 class TestCollider {
  public:
   explicit TestCollider(const std::string& text = "") {
-    std::memset(static_cast<void*>(&collider), 0, sizeof(collider));
+    collider = Collider{};
     InitCollider(&collider);
     if (!text.empty()) ReadColliderText(&collider, text);
   }
@@ -322,7 +322,7 @@ class ColliderRuntimeDevice : public testing::Test {
   void SetUp() override {
     device.SetShaderDirectory(MG_SHADER_DIR);
     if (!device.InitializeAll(nullptr, 64, 64)) {
-      GTEST_SKIP() << "no Vulkan device: " << device.LastError();
+      FAIL() << "no Vulkan device (scripts/bootstrap installs lavapipe): " << device.LastError();
     }
     messagesBefore = CCommonDevice::ValidationMessageCount();
   }

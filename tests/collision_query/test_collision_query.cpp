@@ -26,10 +26,7 @@ ColliderVertex Vertex(P3 p, P3 n = {0, 0, 0}) {
 // A collider in world space built shape by shape; the bounds are given by the test.
 class WorldCollider {
  public:
-  WorldCollider() {
-    std::memset(static_cast<void*>(&collider), 0, sizeof(collider));
-    InitCollider(&collider);
-  }
+  WorldCollider() { InitCollider(&collider); }
   ~WorldCollider() { ReleaseCollider(&collider); }
   WorldCollider(const WorldCollider&) = delete;
   WorldCollider& operator=(const WorldCollider&) = delete;
@@ -70,7 +67,7 @@ class WorldCollider {
     collider.radius = radius;
   }
 
-  Collider collider;
+  Collider collider{};
 };
 
 // A vertical wall in the plane x = `x`, y from -5 to 5 and z from 0 to 10, wound so that its

@@ -161,7 +161,7 @@ void ExpectDrawsTextured(const ModelData* m, const std::string& path) {
     const FloatArray* pos = FindArray(g, poly->vertexSourceId);
     ASSERT_NE(pos, nullptr);
     ASSERT_EQ(GrowArrayCount(poly->texSourceIds), 1) << Utf16ToUtf8(poly->materialId.View());
-    const FloatArray* uv = FindArray(g, *GrowArrayGet<Text1024>(poly->texSourceIds, 0));
+    const FloatArray* uv = FindArray(g, *TexSourceIdAt(poly, 0));
     ASSERT_NE(uv, nullptr) << Utf16ToUtf8(poly->materialId.View());
     EXPECT_GE(poly->texOffset, 0);
     EXPECT_EQ(GrowArrayCount(uv->tuples), GrowArrayCount(pos->tuples));
@@ -639,16 +639,28 @@ bool StrictVerticalHit(P3 a, P3 b, P3 c, double x, double y, double* z) {
 TEST(DemoWorldReaders, GroundIsFoundAtCellCornersAndBorders) {
   const std::string folder = SmallWorld() + "/model/main_field/field/";
   demo::Terrain terrain(demo::WorldOptions().seed);
+  // Points on grid vertices are compared with the generator's height there; points inside a
+  // triangle with the plane through the generator's heights at the triangle's corners (the
+  // ground between vertices is flat), so every probe has a tolerance of a grid vertex's.
   struct Probe {
     double x, y, tolerance;
+    bool insideTriangle;
   };
   const Probe probes[] = {
-      {0, 0, 0.01},           {kCell, 0, 0.5},      {0, kCell, 0.01},
-      {-kCell, -kCell, 0.01}, {kCell / 2, 0, 0.01}, {0, -kCell / 2, 0.01},
-      {-2000, 2000, 1e9},     {2000, -2000, 1e9},   {-kCell * 7, kCell * 9, 1e9}};
+      {0, 0, 0.01, false},           {kCell, 0, 0.5, false},      {0, kCell, 0.01, false},
+      {-kCell, -kCell, 0.01, false}, {kCell / 2, 0, 0.01, false}, {0, -kCell / 2, 0.01, false},
+      {-2000, 2000, 0.01, true},     {2000, -2000, 0.01, true},   {-kCell * 7, kCell * 9, 0.01, true}};
+  auto planeHeight = [&terrain](const P3& a, const P3& b, const P3& c, double x, double y) {
+    const double det = (b[1] - c[1]) * (a[0] - c[0]) + (c[0] - b[0]) * (a[1] - c[1]);
+    const double wa = ((b[1] - c[1]) * (x - c[0]) + (c[0] - b[0]) * (y - c[1])) / det;
+    const double wb = ((c[1] - a[1]) * (x - c[0]) + (a[0] - c[0]) * (y - c[1])) / det;
+    return wa * terrain.Height(a[0], a[1]) + wb * terrain.Height(b[0], b[1]) +
+           (1 - wa - wb) * terrain.Height(c[0], c[1]);
+  };
   for (const Probe& p : probes) {
     SCOPED_TRACE(std::to_string(p.x) + ", " + std::to_string(p.y));
     double best = -10000;
+    double expected = terrain.Height(p.x, p.y);
     // The cells whose squares touch the point.
     for (int column = 1; column <= 26; ++column) {
       double x0 = (column - 14) * kCell, x1 = (column - 13) * kCell;
@@ -663,12 +675,13 @@ TEST(DemoWorldReaders, GroundIsFoundAtCellCornersAndBorders) {
           double z = 0;
           if (StrictVerticalHit(tris[k], tris[k + 1], tris[k + 2], p.x, p.y, &z) && z > best) {
             best = z;
+            if (p.insideTriangle) expected = planeHeight(tris[k], tris[k + 1], tris[k + 2], p.x, p.y);
           }
         }
       }
     }
     ASSERT_GT(best, 1.0) << "no ground";
-    EXPECT_NEAR(best, terrain.Height(p.x, p.y), p.tolerance);
+    EXPECT_NEAR(best, expected, p.tolerance);
   }
 }
 

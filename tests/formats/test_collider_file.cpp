@@ -5,6 +5,7 @@
 #include <string>
 
 #include "collision/ColliderFile.h"
+#include "platform/MemoryPolicy.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ using ColliderPtr = std::unique_ptr<Collider, ColliderDeleter>;
 
 ColliderPtr NewCollider() {
   auto* collider = new Collider;
-  std::memset(static_cast<void*>(collider), 0, sizeof(Collider));
+  *collider = Collider{};
   InitCollider(collider);
   return ColliderPtr(collider);
 }
@@ -227,13 +228,14 @@ TEST(ColliderFile, AnnouncedCountsAreBoundedByTheFile) {
     ASSERT_NE(shape, nullptr) << block;
     if (FloatArray* array = RecordAt<FloatArray>(shape->floatArrays, 0)) {
       EXPECT_GT(GrowArrayCount(array->tuples), 1);
-      EXPECT_LT(GrowArrayCount(array->tuples), 100000);
+      // Bounded by the memory policy: 64 MiB + 8 x the file's size, three quarters for values.
+      EXPECT_LE(static_cast<uint64_t>(GrowArrayCount(array->tuples)) * 16, MemoryBudgetFor(block.size() + 64));
       EXPECT_EQ(TupleValues(array)[4], 5.0f);
       EXPECT_EQ(warnings.Messages().size(), 1u);
     }
     if (shape->weights != nullptr) {
       EXPECT_GT(shape->weightsSize, 0);
-      EXPECT_LT(shape->weightsSize, 100000);
+      EXPECT_LE(static_cast<uint64_t>(shape->weightsSize) * sizeof(WeightRow), MemoryBudgetFor(block.size() + 64));
       EXPECT_FLOAT_EQ(shape->weights[0].slots[0].boneIndex, 1.00001f);
       EXPECT_EQ(warnings.Messages().size(), 2u);  // rows cut, bones beyond eight dropped
     }
@@ -243,14 +245,21 @@ TEST(ColliderFile, AnnouncedCountsAreBoundedByTheFile) {
   }
 }
 
-TEST(ColliderFile, AFloodOfEmptyBlocksIsCutWithAWarning) {
+// Shapes cost what they hold: 20,000 of them load whole; a flood far past the memory limit of
+// its file (a quarter of 64 MiB + 8 x the size goes to records) is cut with one warning.
+TEST(ColliderFile, ManyShapesLoadWholeAndAFloodIsCutWithAWarning) {
   std::string text;
-  for (int i = 0; i < 30000; ++i) text += "GEOMETRY_BEGIN\nGEOMETRY_END\n";
+  for (int i = 0; i < 20000; ++i) text += "GEOMETRY_BEGIN\nGEOMETRY_END\n";
   WarningSink warnings;
-  ColliderPtr collider = Read(text, &warnings);
-  EXPECT_GT(GrowArrayCount(collider->shapes), 1000);
-  EXPECT_LT(GrowArrayCount(collider->shapes), 30000);
-  EXPECT_EQ(warnings.Messages().size(), 1u);
+  EXPECT_EQ(GrowArrayCount(Read(text, &warnings)->shapes), 20000);
+  EXPECT_TRUE(warnings.Messages().empty());
+
+  for (int i = 20000; i < 200000; ++i) text += "GEOMETRY_BEGIN\nGEOMETRY_END\n";
+  ColliderPtr flood = Read(text, &warnings);
+  EXPECT_GT(GrowArrayCount(flood->shapes), 20000);
+  EXPECT_LT(GrowArrayCount(flood->shapes), 200000);
+  ASSERT_EQ(warnings.Messages().size(), 1u);
+  EXPECT_NE(warnings.Messages()[0].find("memory limit"), std::string::npos) << warnings.Messages()[0];
 }
 
 TEST(ColliderFile, IdentifiersKeepDoubleByteCharactersWhole) {

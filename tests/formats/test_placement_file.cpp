@@ -91,9 +91,12 @@ PlacementLine SampleLine() {
 }
 
 TEST(PlacementLines, WrittenInTheGameFormat) {
-  std::string expected = Utf16ToCp932(
-      u"p0p0_ポット_000|ポット|1|2|5|0|./model/ポット/pot_high.mdl|./model/ポット/pot_high.mdl|"
-      u"1.500000|-2.000000|0.250000|1.000000|2.000000|3.000000|0.000000|-90.000000|180.000000\n");
+  // "ポット" is 83 7C 83 62 83 67 in CP932 (from Python's cp932 codec), written out here so that
+  // the expected bytes do not come from the tool's own conversion.
+  const std::string pot = "\x83\x7C\x83\x62\x83\x67";
+  std::string expected = "p0p0_" + pot + "_000|" + pot + "|1|2|5|0|./model/" + pot + "/pot_high.mdl|./model/" +
+                         pot + "/pot_high.mdl|" +
+                         "1.500000|-2.000000|0.250000|1.000000|2.000000|3.000000|0.000000|-90.000000|180.000000\n";
   EXPECT_EQ(FormatPlacementLine(SampleLine()), expected);
 }
 

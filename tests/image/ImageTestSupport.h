@@ -12,8 +12,8 @@
 
 #include "platform/image/ImageDecoder.h"
 
-inline std::string SharedFixture(const std::string& relative) {
-  return std::string(MG_SHARED_FIXTURES) + "/real/" + relative;
+inline std::string RealFixture(const std::string& relative) {
+  return std::string(MG_TEST_FIXTURES) + "/real/" + relative;
 }
 inline std::string TestFixture(const std::string& name) {
   return std::string(MG_TEST_FIXTURES) + "/image/" + name;

@@ -78,7 +78,7 @@ void PutLe32(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 
 // A real PNG with its IHDR size replaced (CRC mended so that only the size is wrong).
 std::vector<uint8_t> PngWithSize(uint32_t width, uint32_t height) {
-  std::vector<uint8_t> b = ReadBytes(SharedFixture("pngsuite/basn0g08.png"));
+  std::vector<uint8_t> b = ReadBytes(RealFixture("pngsuite/basn0g08.png"));
   PutBe32(b, 16, width);
   PutBe32(b, 20, height);
   PutBe32(b, 29, Crc32(b.data() + 12, 17));
@@ -87,7 +87,7 @@ std::vector<uint8_t> PngWithSize(uint32_t width, uint32_t height) {
 
 // A real baseline JPEG with its frame size replaced.
 std::vector<uint8_t> JpegWithSize(uint16_t width, uint16_t height) {
-  std::vector<uint8_t> b = ReadBytes(SharedFixture("images/jpeg/testorig.jpg"));
+  std::vector<uint8_t> b = ReadBytes(RealFixture("images/jpeg/testorig.jpg"));
   for (size_t i = 2; i + 9 < b.size(); ++i) {
     if (b[i] == 0xFF && b[i + 1] == 0xC0) {
       b[i + 5] = static_cast<uint8_t>(height >> 8);
@@ -190,7 +190,7 @@ TEST(ImageBounds, SmallRleFileMayDescribeAModerateImage) {
 // libpng's crashers (huge ancillary chunks, bad CRCs and checksums) are refused without
 // over-allocating; the file with empty ancillary chunks is an ordinary image.
 TEST(ImageBounds, LibpngCrashersAreRefusedCleanly) {
-  const std::string dir = SharedFixture("png-extra/libpng/testpngs/crashers");
+  const std::string dir = RealFixture("png-extra/libpng/testpngs/crashers");
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -219,13 +219,13 @@ TEST(ImageBounds, TruncatedFilesAreRefused) {
   // (file, bytes kept; 0 = half). ctc24.tga ends in a postage stamp, so its RLE data is cut
   // shorter.
   const std::vector<std::pair<std::string, size_t>> files = {
-      {SharedFixture("pngsuite/basn2c08.png"), 0},
-      {SharedFixture("pngsuite/basi2c08.png"), 0},
-      {SharedFixture("images/jpeg/testorig.jpg"), 0},
-      {SharedFixture("collada/threejs/elf/ce.jpg"), 0},
-      {SharedFixture("images/bmp/rgb24.bmp"), 0},
-      {SharedFixture("images/tga/utc24.tga"), 0},
-      {SharedFixture("images/tga/ctc24.tga"), 3000},
+      {RealFixture("pngsuite/basn2c08.png"), 0},
+      {RealFixture("pngsuite/basi2c08.png"), 0},
+      {RealFixture("images/jpeg/testorig.jpg"), 0},
+      {RealFixture("collada/threejs/elf/ce.jpg"), 0},
+      {RealFixture("images/bmp/rgb24.bmp"), 0},
+      {RealFixture("images/tga/utc24.tga"), 0},
+      {RealFixture("images/tga/ctc24.tga"), 3000},
       {TestFixture("first_frame_interlaced.gif"), 0},
   };
   for (const auto& [file, keep] : files) {
@@ -243,11 +243,11 @@ TEST(ImageBounds, TruncatedFilesAreRefused) {
 // the end (ASan checks the latter).
 TEST(ImageBounds, EveryPrefixOfSmallFilesIsSafe) {
   const std::vector<std::string> files = {
-      SharedFixture("pngsuite/basi3p02.png"),
+      RealFixture("pngsuite/basi3p02.png"),
       TestFixture("grey.jpg"),
       TestFixture("cmyk_red.jpg"),
       TestFixture("first_frame_interlaced.gif"),
-      SharedFixture("images/bmp/lenient/rle_overflow.bmp"),
+      RealFixture("images/bmp/lenient/rle_overflow.bmp"),
   };
   for (const std::string& file : files) {
     SCOPED_TRACE(file);

@@ -54,7 +54,7 @@ void ExpectedPngSuiteSize(const std::string& stem, uint32_t& w, uint32_t& h) {
 }
 
 TEST(PngSuite, EveryImageHasTheExpectedFormatAndSize) {
-  const std::string dir = SharedFixture("pngsuite");
+  const std::string dir = RealFixture("pngsuite");
   int decoded = 0, refused = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
@@ -113,8 +113,8 @@ TEST(PngSuite, InterlacedImagesEqualTheirNonInterlacedTwins) {
   }();
   for (const auto& [interlaced, plain] : pairs) {
     SCOPED_TRACE(interlaced);
-    DecodeResult a = DecodePath(SharedFixture(interlaced));
-    DecodeResult b = DecodePath(SharedFixture(plain));
+    DecodeResult a = DecodePath(RealFixture(interlaced));
+    DecodeResult b = DecodePath(RealFixture(plain));
     ASSERT_TRUE(a.ok) << a.error;
     ASSERT_TRUE(b.ok) << b.error;
     EXPECT_EQ(a.image.format, b.image.format);
@@ -153,7 +153,7 @@ TEST(PngSuite, PixelValuesMatchTheReference) {
   };
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
-    DecodeResult r = DecodePath(SharedFixture(std::string("pngsuite/") + c.file));
+    DecodeResult r = DecodePath(RealFixture(std::string("pngsuite/") + c.file));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(PixelBytes(r.image, c.x, c.y), c.expected);
   }
@@ -161,12 +161,12 @@ TEST(PngSuite, PixelValuesMatchTheReference) {
 
 // 1-bit grey stays packed: most significant bit first, 1 = white, rows padded to whole bytes.
 TEST(PngSuite, OneBitGreyStaysPacked) {
-  DecodeResult r = DecodePath(SharedFixture("png-extra/libpng/testpngs/gray-1.png"));
+  DecodeResult r = DecodePath(RealFixture("png-extra/libpng/testpngs/gray-1.png"));
   ASSERT_TRUE(r.ok) << r.error;
   EXPECT_EQ(r.image.format, F::R1_UNORM);
   EXPECT_EQ(r.image.width, 2u);
   EXPECT_EQ(r.image.rowPitch, 1u);
-  DecodeResult wide = DecodePath(SharedFixture("pngsuite/basn0g01.png"));
+  DecodeResult wide = DecodePath(RealFixture("pngsuite/basn0g01.png"));
   ASSERT_TRUE(wide.ok) << wide.error;
   EXPECT_EQ(wide.image.rowPitch, 4u);
   auto row = [&](uint32_t y) {
@@ -188,27 +188,27 @@ struct SrgbCase {
 TEST(SrgbRule, FollowsTheChunksAndTheColourSpaceProperty) {
   const std::string t = "png-extra/libpng/testpngs/";
   const std::vector<SrgbCase> cases = {
-      {SharedFixture(t + "rgb-8.png"), F::R8G8B8A8_UNORM},
-      {SharedFixture(t + "rgb-8-sRGB.png"), F::R8G8B8A8_UNORM_SRGB},
-      {SharedFixture(t + "rgb-8-1.8.png"), F::R8G8B8A8_UNORM},     // gAMA 1/1.8
-      {SharedFixture(t + "rgb-8-linear.png"), F::R8G8B8A8_UNORM},  // gAMA 1.0
-      {SharedFixture(t + "rgb-alpha-8-sRGB.png"), F::B8G8R8A8_UNORM_SRGB},
-      {SharedFixture(t + "rgb-8-sRGB-tRNS.png"), F::B8G8R8A8_UNORM_SRGB},
-      {SharedFixture(t + "palette-4-sRGB.png"), F::R8G8B8A8_UNORM_SRGB},
-      {SharedFixture(t + "gray-8-sRGB.png"), F::R8_UNORM},  // no sRGB variant
-      {SharedFixture(t + "rgb-16-sRGB.png"), F::R16G16B16A16_UNORM},
-      {SharedFixture(t + "gray-1-sRGB.png"), F::R1_UNORM},
+      {RealFixture(t + "rgb-8.png"), F::R8G8B8A8_UNORM},
+      {RealFixture(t + "rgb-8-sRGB.png"), F::R8G8B8A8_UNORM_SRGB},
+      {RealFixture(t + "rgb-8-1.8.png"), F::R8G8B8A8_UNORM},     // gAMA 1/1.8
+      {RealFixture(t + "rgb-8-linear.png"), F::R8G8B8A8_UNORM},  // gAMA 1.0
+      {RealFixture(t + "rgb-alpha-8-sRGB.png"), F::B8G8R8A8_UNORM_SRGB},
+      {RealFixture(t + "rgb-8-sRGB-tRNS.png"), F::B8G8R8A8_UNORM_SRGB},
+      {RealFixture(t + "palette-4-sRGB.png"), F::R8G8B8A8_UNORM_SRGB},
+      {RealFixture(t + "gray-8-sRGB.png"), F::R8_UNORM},  // no sRGB variant
+      {RealFixture(t + "rgb-16-sRGB.png"), F::R16G16B16A16_UNORM},
+      {RealFixture(t + "gray-1-sRGB.png"), F::R1_UNORM},
       {TestFixture("gamma45455.png"), F::R8G8B8A8_UNORM_SRGB},  // 1/2.2 without sRGB chunk
       {TestFixture("gamma45454.png"), F::R8G8B8A8_UNORM},
       {TestFixture("srgb_gamma100000.png"), F::R8G8B8A8_UNORM_SRGB},  // the sRGB chunk wins
       {TestFixture("gamma45455_after_idat.png"), F::R8G8B8A8_UNORM},  // misplaced chunk
-      {SharedFixture("collada/khronos-cts/collada/library_images/image/image_1_load/fullRed.png"),
+      {RealFixture("collada/khronos-cts/collada/library_images/image/image_1_load/fullRed.png"),
        F::R8G8B8A8_UNORM_SRGB},
       // JPEG: the EXIF ColorSpace tag (1 = sRGB, 0xFFFF = uncalibrated); JFIF alone says nothing.
-      {SharedFixture("collada/khronos-cts-ctf2007/Textures/Texture_1.jpg"), F::R8G8B8A8_UNORM_SRGB},
-      {SharedFixture("collada/threejs/stormtrooper/Stormtrooper_D.jpg"), F::R8G8B8A8_UNORM_SRGB},
-      {SharedFixture("collada/threejs/elf/ce.jpg"), F::R8G8B8A8_UNORM},
-      {SharedFixture("images/jpeg/testorig.jpg"), F::R8G8B8A8_UNORM},
+      {RealFixture("collada/khronos-cts-ctf2007/Textures/Texture_1.jpg"), F::R8G8B8A8_UNORM_SRGB},
+      {RealFixture("collada/threejs/stormtrooper/Stormtrooper_D.jpg"), F::R8G8B8A8_UNORM_SRGB},
+      {RealFixture("collada/threejs/elf/ce.jpg"), F::R8G8B8A8_UNORM},
+      {RealFixture("images/jpeg/testorig.jpg"), F::R8G8B8A8_UNORM},
   };
   for (const SrgbCase& c : cases) {
     SCOPED_TRACE(c.path);
@@ -220,8 +220,8 @@ TEST(SrgbRule, FollowsTheChunksAndTheColourSpaceProperty) {
 
 // The sRGB variant changes only the format, never the stored values.
 TEST(SrgbRule, SrgbFilesKeepTheirValues) {
-  DecodeResult plain = DecodePath(SharedFixture("png-extra/libpng/testpngs/rgb-8.png"));
-  DecodeResult srgb = DecodePath(SharedFixture("png-extra/libpng/testpngs/rgb-8-sRGB.png"));
+  DecodeResult plain = DecodePath(RealFixture("png-extra/libpng/testpngs/rgb-8.png"));
+  DecodeResult srgb = DecodePath(RealFixture("png-extra/libpng/testpngs/rgb-8-sRGB.png"));
   ASSERT_TRUE(plain.ok && srgb.ok);
   EXPECT_TRUE(plain.image.pixels == srgb.image.pixels);
 }
@@ -230,7 +230,7 @@ TEST(SrgbRule, EveryLibpngTestImageDecodes) {
   int count = 0;
   for (const char* sub : {"testpngs", "testpngs/badpal", "testpngs/png-3", "pngsuite"}) {
     for (const auto& entry : std::filesystem::directory_iterator(
-             SharedFixture(std::string("png-extra/libpng/") + sub))) {
+             RealFixture(std::string("png-extra/libpng/") + sub))) {
       if (entry.path().extension() != ".png") continue;
       SCOPED_TRACE(entry.path().string());
       DecodeResult r = DecodePath(entry.path().string());
@@ -253,51 +253,51 @@ struct FileCase {
 TEST(OtherFormats, RealFilesDecodeOrAreRefused) {
   const std::string b = "images/bmp/", j = "images/jpeg/", t = "images/tga/";
   const std::vector<FileCase> cases = {
-      {SharedFixture(b + "pal2.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "pal4rle.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "pal4rlecut.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "pal8badindex.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "pal8os2-sz.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "pal8rle.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "pal8v4.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "pal8v5.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "rgb16.bmp"), true, F::B5G5R5A1_UNORM, 127, 64},
-      {SharedFixture(b + "rgb16-565.bmp"), true, F::B5G6R5_UNORM, 127, 64},
-      {SharedFixture(b + "rgb24.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "rgb32.bmp"), true, F::B8G8R8X8_UNORM, 127, 64},
-      {SharedFixture(b + "rgb32bf.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "rgba32.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "rgba32abf.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "rgb24rle24.bmp"), false, F::Unknown, 0, 0},
-      {SharedFixture(b + "lenient/badpalettesize.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "lenient/badplanes.bmp"), false, F::Unknown, 0, 0},
-      {SharedFixture(b + "lenient/badrle.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
-      {SharedFixture(b + "lenient/rle_overflow.bmp"), true, F::R8G8B8A8_UNORM, 2, 2},
-      {SharedFixture(j + "testorig.jpg"), true, F::R8G8B8A8_UNORM, 227, 149},
-      {SharedFixture(j + "testimgint.jpg"), true, F::R8G8B8A8_UNORM, 227, 149},
-      {SharedFixture(j + "testimgari.jpg"), true, F::R8G8B8A8_UNORM, 227, 149},
-      {SharedFixture(j + "monkey12.jpg"), false, F::Unknown, 0, 0},
-      {SharedFixture(t + "cbw8.tga"), true, F::R8_UNORM, 128, 128},
-      {SharedFixture(t + "ubw8.tga"), true, F::R8_UNORM, 128, 128},
-      {SharedFixture(t + "ccm8.tga"), true, F::R8G8B8A8_UNORM, 128, 128},
-      {SharedFixture(t + "ucm8.tga"), true, F::R8G8B8A8_UNORM, 128, 128},
-      {SharedFixture(t + "ctc24.tga"), true, F::R8G8B8A8_UNORM, 128, 128},
-      {SharedFixture(t + "utc24.tga"), true, F::R8G8B8A8_UNORM, 128, 128},
-      {SharedFixture(t + "utc16.tga"), true, F::B5G5R5A1_UNORM, 128, 128},
-      {SharedFixture(t + "utc32.tga"), true, F::B8G8R8X8_UNORM, 128, 128},
-      {SharedFixture("collada/assimp/Collada/duckCM.tga"), true, F::R8G8B8A8_UNORM, 512, 512},
-      {SharedFixture("collada/assimp/X/top.tga"), true, F::R8G8B8A8_UNORM, 256, 256},
-      {SharedFixture("collada/khronos-cts-ctf2007/Textures/BMPTestTexture.bmp"), true,
+      {RealFixture(b + "pal2.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "pal4rle.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "pal4rlecut.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "pal8badindex.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "pal8os2-sz.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "pal8rle.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "pal8v4.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "pal8v5.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "rgb16.bmp"), true, F::B5G5R5A1_UNORM, 127, 64},
+      {RealFixture(b + "rgb16-565.bmp"), true, F::B5G6R5_UNORM, 127, 64},
+      {RealFixture(b + "rgb24.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "rgb32.bmp"), true, F::B8G8R8X8_UNORM, 127, 64},
+      {RealFixture(b + "rgb32bf.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "rgba32.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "rgba32abf.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "rgb24rle24.bmp"), false, F::Unknown, 0, 0},
+      {RealFixture(b + "lenient/badpalettesize.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "lenient/badplanes.bmp"), false, F::Unknown, 0, 0},
+      {RealFixture(b + "lenient/badrle.bmp"), true, F::R8G8B8A8_UNORM, 127, 64},
+      {RealFixture(b + "lenient/rle_overflow.bmp"), true, F::R8G8B8A8_UNORM, 2, 2},
+      {RealFixture(j + "testorig.jpg"), true, F::R8G8B8A8_UNORM, 227, 149},
+      {RealFixture(j + "testimgint.jpg"), true, F::R8G8B8A8_UNORM, 227, 149},
+      {RealFixture(j + "testimgari.jpg"), true, F::R8G8B8A8_UNORM, 227, 149},
+      {RealFixture(j + "monkey12.jpg"), false, F::Unknown, 0, 0},
+      {RealFixture(t + "cbw8.tga"), true, F::R8_UNORM, 128, 128},
+      {RealFixture(t + "ubw8.tga"), true, F::R8_UNORM, 128, 128},
+      {RealFixture(t + "ccm8.tga"), true, F::R8G8B8A8_UNORM, 128, 128},
+      {RealFixture(t + "ucm8.tga"), true, F::R8G8B8A8_UNORM, 128, 128},
+      {RealFixture(t + "ctc24.tga"), true, F::R8G8B8A8_UNORM, 128, 128},
+      {RealFixture(t + "utc24.tga"), true, F::R8G8B8A8_UNORM, 128, 128},
+      {RealFixture(t + "utc16.tga"), true, F::B5G5R5A1_UNORM, 128, 128},
+      {RealFixture(t + "utc32.tga"), true, F::B8G8R8X8_UNORM, 128, 128},
+      {RealFixture("collada/assimp/Collada/duckCM.tga"), true, F::R8G8B8A8_UNORM, 512, 512},
+      {RealFixture("collada/assimp/X/top.tga"), true, F::R8G8B8A8_UNORM, 256, 256},
+      {RealFixture("collada/khronos-cts-ctf2007/Textures/BMPTestTexture.bmp"), true,
        F::R8G8B8A8_UNORM, 256, 256},
-      {SharedFixture("collada/khronos-cts-ctf2007/Textures/PNGTestTexture.png"), true,
+      {RealFixture("collada/khronos-cts-ctf2007/Textures/PNGTestTexture.png"), true,
        F::R8G8B8A8_UNORM, 256, 256},
-      {SharedFixture("collada/threejs/elf/Body_tex_003.jpg"), true, F::R8G8B8A8_UNORM, 1024, 1024},
-      {SharedFixture("collada/assimp/LWO/LWO2/MappingModes/earthCylindric.jpg"), true,
+      {RealFixture("collada/threejs/elf/Body_tex_003.jpg"), true, F::R8G8B8A8_UNORM, 1024, 1024},
+      {RealFixture("collada/assimp/LWO/LWO2/MappingModes/earthCylindric.jpg"), true,
        F::R8G8B8A8_UNORM, 2048, 1024},
       {TestFixture("grey.jpg"), true, F::R8_UNORM, 8, 8},
       {TestFixture("cmyk_red.jpg"), true, F::R8G8B8A8_UNORM, 8, 8},
       {TestFixture("first_frame_interlaced.gif"), true, F::R8G8B8A8_UNORM, 3, 9},
-      {SharedFixture(j + "README.ijg"), false, F::Unknown, 0, 0},
+      {RealFixture(j + "README.ijg"), false, F::Unknown, 0, 0},
   };
   for (const FileCase& c : cases) {
     SCOPED_TRACE(c.path);
@@ -328,11 +328,11 @@ TEST(OtherFormats, DifferentEncodingsOfOnePictureAgree) {
       {"images/bmp/rgba32.bmp", "images/bmp/rgba32abf.bmp"},
   };
   for (const auto& group : groups) {
-    DecodeResult first = DecodePath(SharedFixture(group[0]));
+    DecodeResult first = DecodePath(RealFixture(group[0]));
     ASSERT_TRUE(first.ok) << first.error;
     for (size_t i = 1; i < group.size(); ++i) {
       SCOPED_TRACE(group[0] + " vs " + group[i]);
-      DecodeResult other = DecodePath(SharedFixture(group[i]));
+      DecodeResult other = DecodePath(RealFixture(group[i]));
       ASSERT_TRUE(other.ok) << other.error;
       ASSERT_EQ(other.image.format, first.image.format);
       EXPECT_TRUE(other.image.pixels == first.image.pixels);
@@ -357,7 +357,7 @@ TEST(OtherFormats, PixelValuesMatchTheReference) {
   };
   for (const PixelCase& c : cases) {
     SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.x) + "," + std::to_string(c.y));
-    DecodeResult r = DecodePath(SharedFixture(c.file));
+    DecodeResult r = DecodePath(RealFixture(c.file));
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(PixelBytes(r.image, c.x, c.y), c.expected);
   }
@@ -504,8 +504,8 @@ TEST(OtherFormats, JpegColourSpaces) {
   ASSERT_TRUE(grey.ok) << grey.error;
   EXPECT_NEAR(PixelBytes(grey.image, 4, 4)[0], 128, 3);
   // Arithmetic coding decodes like the Huffman-coded original.
-  DecodeResult ari = DecodePath(SharedFixture("images/jpeg/testimgari.jpg"));
-  DecodeResult orig = DecodePath(SharedFixture("images/jpeg/testorig.jpg"));
+  DecodeResult ari = DecodePath(RealFixture("images/jpeg/testimgari.jpg"));
+  DecodeResult orig = DecodePath(RealFixture("images/jpeg/testorig.jpg"));
   ASSERT_TRUE(ari.ok && orig.ok);
   ASSERT_EQ(ari.image.pixels.size(), orig.image.pixels.size());
   double diff = 0;
@@ -517,7 +517,7 @@ TEST(OtherFormats, JpegColourSpaces) {
 // --- File front end -------------------------------------------------------------------------
 
 TEST(DecodeImageFile, OpensPathsWithBackslashes) {
-  std::string path = SharedFixture("images/tga/utc24.tga");
+  std::string path = RealFixture("images/tga/utc24.tga");
   std::replace(path.begin(), path.end(), '/', '\\');
   path[0] = '/';  // the root stays a root
   DecodeResult r = DecodePath(path);
@@ -528,7 +528,7 @@ TEST(DecodeImageFile, OpensPathsWithBackslashes) {
 TEST(DecodeImageFile, MissingFolderAndEmptyFilesFail) {
   const std::string empty = std::string(MG_BUILD_DIR) + "/image_test_empty.png";
   { std::ofstream(empty, std::ios::binary); }
-  const std::string folder = SharedFixture("images/tga/");  // a texture name that is empty
+  const std::string folder = RealFixture("images/tga/");  // a texture name that is empty
   for (const std::string& path : {std::string("/nonexistent/texture.png"), folder, empty}) {
     SCOPED_TRACE(path);
     DecodedImage image;
@@ -547,7 +547,7 @@ TEST(DecodeImageFile, MissingFolderAndEmptyFilesFail) {
 // Content decides the format: a PNG named .jpg is still a PNG.
 TEST(DecodeImageFile, FormatComesFromTheContentNotTheName) {
   const std::string renamed = std::string(MG_BUILD_DIR) + "/image_test_png_named.jpg";
-  const Bytes bytes = ReadBytes(SharedFixture("pngsuite/basn0g08.png"));
+  const Bytes bytes = ReadBytes(RealFixture("pngsuite/basn0g08.png"));
   std::ofstream(renamed, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));
@@ -577,14 +577,14 @@ namespace {
 // nothing.
 TEST(DecodeWarnings, RepairsAreReported) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {SharedFixture("images/bmp/pal8badindex.bmp"), "past the palette"},
-      {SharedFixture("images/bmp/lenient/badpalettesize.bmp"), "palette size"},
-      {SharedFixture("images/bmp/lenient/rle_overflow.bmp"), "outside the bitmap"},
-      {SharedFixture("images/tga/utc32.tga"), "taken as opaque"},
-      {SharedFixture("png-extra/libpng/testpngs/crashers/empty_ancillary_chunks.png"), "PNG: "},
-      {SharedFixture("pngsuite/basn2c08.png"), ""},
-      {SharedFixture("images/jpeg/testorig.jpg"), ""},
-      {SharedFixture("images/tga/ctc24.tga"), ""},
+      {RealFixture("images/bmp/pal8badindex.bmp"), "past the palette"},
+      {RealFixture("images/bmp/lenient/badpalettesize.bmp"), "palette size"},
+      {RealFixture("images/bmp/lenient/rle_overflow.bmp"), "outside the bitmap"},
+      {RealFixture("images/tga/utc32.tga"), "taken as opaque"},
+      {RealFixture("png-extra/libpng/testpngs/crashers/empty_ancillary_chunks.png"), "PNG: "},
+      {RealFixture("pngsuite/basn2c08.png"), ""},
+      {RealFixture("images/jpeg/testorig.jpg"), ""},
+      {RealFixture("images/tga/ctc24.tga"), ""},
   };
   for (const auto& [path, expected] : cases) {
     SCOPED_TRACE(path);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -140,7 +141,7 @@ TEST(AnimationReader, LinesAreSplitAndCutAsTheirTagsSay) {
 }
 
 TEST(AnimationReader, TwoFilesGiveTwoAnimationsInCallOrder) {
-  auto dir = std::filesystem::temp_directory_path() / "mg_animation_reader_test";
+  auto dir = std::filesystem::temp_directory_path() / ("mg_animation_reader_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const char* names[] = {"walk.ani", "stand.ani"};
   for (const char* name : names) {

@@ -170,8 +170,8 @@ TEST(TextModelReader, ReadsAWellFormedModel) {
   EXPECT_EQ(u"nrm", polygons->normalSourceId.View());
   EXPECT_EQ(u"col", polygons->colorSourceId.View());
   ASSERT_EQ(2, polygons->texSourceIds->count);
-  EXPECT_EQ(u"uv", GrowArrayGet<Text1024>(polygons->texSourceIds, 0)->View());
-  EXPECT_EQ(u"uv2", GrowArrayGet<Text1024>(polygons->texSourceIds, 1)->View());
+  EXPECT_EQ(u"uv", TexSourceIdAt(polygons, 0)->View());
+  EXPECT_EQ(u"uv2", TexSourceIdAt(polygons, 1)->View());
   EXPECT_EQ(0, polygons->vertexOffset);
   EXPECT_EQ(-1, polygons->normalOffset);
   EXPECT_EQ(-1, polygons->colorOffset);  // negative values leave the offset unset
@@ -523,19 +523,37 @@ TEST(TextModelReader, AnnouncedCountsDoNotSizeAllocations) {
   EXPECT_TRUE(HasWarningContaining(warnings, "cut"));
 }
 
-TEST(TextModelReader, RecordBudgetBoundsWhatTinyLinesCreate) {
+// Records cost what their texts hold, so many small valid records load whole; only a file whose
+// records would pass the memory limit (64 MiB + 8 x its size) has the rest skipped.
+TEST(TextModelReader, ManySmallRecordsLoadWholeWithinTheMemoryLimit) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "MATERIAL_BEGIN\nMATERIAL_END\n";
-  text += "BONE_ARRAY\n";
-  for (int i = 0; i < 8000; ++i) text += "b ";
-  text += "\n";
+  for (int i = 0; i < 20000; ++i) text += "BONE\nBONE_NAME b" + std::to_string(i) + "\nCHILD_COUNT 0\n";
+  text += "GEOMETRY_BEGIN\n";
+  for (int i = 0; i < 5000; ++i) {
+    text += "POLYGON_DATA_BEGIN\nMATERIAL_ID m\nVERTEX_ID p\nVERTEX_OFFSET 0\nPOLYGON_INDEX_COUNT 3\n0 1 2\nPOLYGON_DATA_END\n";
+  }
+  text += "GEOMETRY_END\n";
   WarningSink warnings;
   ModelPtr model = Read(text, &warnings);
-  std::size_t made = static_cast<std::size_t>(model->materials->count) * sizeof(ModelMaterial) +
-                     static_cast<std::size_t>(model->boneArray->count) * sizeof(ModelBone);
-  EXPECT_LT(model->materials->count, 20000);
-  EXPECT_LE(made, textfile::RecordBudget::kBaseBytes + 16 * text.size());
-  EXPECT_TRUE(HasWarningContaining(warnings, "materials skipped"));
+  EXPECT_EQ(model->materials->count, 20000);
+  EXPECT_EQ(model->rootBones->count, 20000);
+  ASSERT_EQ(model->geometries->count, 1);
+  EXPECT_EQ(At<ModelGeometry>(model->geometries, 0)->polygons->count, 5000);
+  EXPECT_TRUE(warnings.Messages().empty());
+
+  // Two bytes of text per bone (a bone-array line holds 8192): about 250,000 bones fill the limit.
+  std::string flood;
+  for (int line = 0; line < 75; ++line) {
+    flood += "BONE_ARRAY\n";
+    for (int i = 0; i < 8000; ++i) flood += "b ";
+    flood += "\n";
+  }
+  ModelPtr cut = Read(flood, &warnings);
+  const std::size_t limit = MemoryBudgetFor(flood.size());
+  EXPECT_LT(cut->boneArray->count, 600000);
+  EXPECT_GT(cut->boneArray->count, 100000);
+  EXPECT_LE(static_cast<std::size_t>(cut->boneArray->count) * sizeof(ModelBone), limit);
   EXPECT_TRUE(HasWarningContaining(warnings, "bones skipped"));
 }
 

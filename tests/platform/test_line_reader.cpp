@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -98,7 +99,7 @@ TEST(LineReader, SkipLineConsumesTheLineEnd) {
 }
 
 TEST(LineReader, LoadWholeFileHonoursTheBound) {
-  auto path = std::filesystem::temp_directory_path() / "mg_line_reader_test.txt";
+  auto path = std::filesystem::temp_directory_path() / ("mg_line_reader_test_" + std::to_string(::getpid()) + ".txt");
   std::FILE* out = std::fopen(path.string().c_str(), "wb");
   ASSERT_NE(nullptr, out);
   std::string content(100000, 'x');

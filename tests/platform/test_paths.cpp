@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -27,7 +29,7 @@ TEST(Paths, DirectoryOfKeepsTheLastSeparator) {
 }
 
 TEST(Paths, OpenFileAcceptsBackslashesAndTextMode) {
-  auto dir = std::filesystem::temp_directory_path() / "mg_paths_test";
+  auto dir = std::filesystem::temp_directory_path() / ("mg_paths_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "\xE3\x83\xA2");
   std::string file = (dir / "\xE3\x83\xA2" / "f.txt").string();
   std::FILE* out = std::fopen(file.c_str(), "w");

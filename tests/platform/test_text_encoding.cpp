@@ -59,11 +59,30 @@ TEST(TextEncoding, Utf8RoundTrips) {
   }
 }
 
-TEST(TextEncoding, InvalidUtf8AndLoneSurrogates) {
-  EXPECT_EQ(u"\uFFFDa", Utf8ToUtf16("\xC3" "a"));      // truncated sequence
-  EXPECT_EQ(u"\uFFFD\uFFFD", Utf8ToUtf16("\xC0\xAF"));  // overlong form
-  EXPECT_EQ(u"\uFFFD", Utf8ToUtf16("\xED\xA0\x80"));   // encoded surrogate
+// Invalid bytes become U+DC80 + (byte - 0x80) and come back unchanged; the valid-only form
+// shows each as U+FFFD.
+TEST(TextEncoding, InvalidUtf8BytesSurviveTheRoundTrip) {
+  struct Case {
+    const char* utf8;
+    std::u16string utf16;
+  };
+  const Case cases[] = {
+      {"\xC3" "a", std::u16string{0xDCC3, u'a'}},                  // truncated sequence
+      {"\xC0\xAF", std::u16string{0xDCC0, 0xDCAF}},                 // overlong form
+      {"\xED\xA0\x80", std::u16string{0xDCED, 0xDCA0, 0xDC80}},     // encoded surrogate
+      {"caf\xE9.mdl", std::u16string{u'c', u'a', u'f', 0xDCE9, u'.', u'm', u'd', u'l'}},  // Latin-1 name
+      {"\xFF\xE3\x81\x82", std::u16string{0xDCFF, 0x3042}},          // bad byte before a valid one
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.utf16, Utf8ToUtf16(c.utf8)) << c.utf8;
+    EXPECT_EQ(std::string(c.utf8), Utf16ToUtf8(c.utf16)) << c.utf8;
+  }
+  EXPECT_EQ("caf\xEF\xBF\xBD.mdl", Utf16ToValidUtf8(Utf8ToUtf16("caf\xE9.mdl")));
+}
+
+TEST(TextEncoding, OtherLoneSurrogatesBecomeReplacement) {
   EXPECT_EQ("\xEF\xBF\xBD" "a", Utf16ToUtf8(std::u16string(1, u'\xDC00') + u"a"));
+  EXPECT_EQ("\xEF\xBF\xBD" "a", Utf16ToUtf8(std::u16string(1, u'\xD800') + u"a"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // transform; vertex buffers are read back through their mapped memory.
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string_view>
 #include <thread>
 
@@ -54,6 +55,38 @@ PolygonData* AddList(ModelGeometry* geometry, int v, int n, int c, int t,
   return polygons;
 }
 
+// One vertex at infinity (1e39 read as a float) or not a number stays in the vertex data but
+// not in the box, so the preview still frames the rest of the model; corners near the float
+// limit give a finite centre and radius.
+TEST_F(RenderTest, BoundsLeaveOutNonFiniteVertices) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  ModelData* data = NewModelData();
+  ModelGeometry* g = CreateModelGeometry();
+  AddArray(g, u"pos", 3, {0, 0, 0, 2, 4, 6, inf, 1, 1, 1, nan, 1});
+  AddList(g, 0, -1, -1, -1, {0, 1, 2, 3, 0, 1});
+  AppendRecord(data->geometries, g);
+  GpuModel* model = Upload(data);
+  int64_t count = 0;
+  std::vector<Vertex> v = Vertices(model, 0, 0, &count);
+  ASSERT_EQ(count, 6);
+  EXPECT_EQ(v[2].position[0], inf);  // kept in the data
+  EXPECT_EQ(model->center[0], 1.0f);
+  EXPECT_EQ(model->center[1], 2.0f);
+  EXPECT_EQ(model->center[2], 3.0f);
+  EXPECT_NEAR(model->radius, std::sqrt(1.0 + 4.0 + 9.0), 1e-5);
+
+  ModelData* huge = NewModelData();
+  ModelGeometry* h = CreateModelGeometry();
+  const float big = std::numeric_limits<float>::max();
+  AddArray(h, u"pos", 3, {big, big, big, -big, -big, -big});
+  AddList(h, 0, -1, -1, -1, {0, 1, 0});
+  AppendRecord(huge->geometries, h);
+  GpuModel* wide = Upload(huge);
+  EXPECT_EQ(wide->center[0], 0.0f);
+  EXPECT_TRUE(std::isfinite(wide->radius));
+}
+
 TEST_F(RenderTest, UploadAssemblesVerticesFromTheIndexStream) {
   ModelData* data = NewModelData();
   ModelGeometry* g = CreateModelGeometry();
@@ -64,11 +97,8 @@ TEST_F(RenderTest, UploadAssemblesVerticesFromTheIndexStream) {
   AddArray(g, u"uvB", 2, {0.5f, 0.25f});
   // Offsets 0..2 and texture 0: stride 3; 7 indices give two vertices.
   PolygonData* p = AddList(g, 0, 1, 2, 0, {1, 1, 0, 0, 0, 0, 9});
-  Text1024 a, b;
-  a.Assign(u"uvA");
-  b.Assign(u"uvB");
-  GrowArrayAppend(p->texSourceIds, &a);
-  GrowArrayAppend(p->texSourceIds, &b);
+  AppendTexSourceId(p, u"uvA");
+  AppendTexSourceId(p, u"uvB");
   // All offsets 0: one vertex per index; indices outside the arrays leave zeros.
   AddList(g, 0, 0, -1, -1, {2, 99, -5});
   g->weightsSize = 3;
@@ -138,9 +168,7 @@ TEST_F(RenderTest, SourceIdsThatNameNoArrayAreAbsent) {
     list->vertexSourceId.Assign(c.position);
     list->normalSourceId.Assign(c.normal);
     list->colorSourceId.Assign(c.color);
-    Text1024 uv;
-    uv.Assign(c.texture);
-    GrowArrayAppend(list->texSourceIds, &uv);
+    AppendTexSourceId(list, c.texture);
   }
   g->weightsSize = 1;
   g->weights = new WeightRow[1]();

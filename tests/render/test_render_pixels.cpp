@@ -302,7 +302,7 @@ TEST_F(RenderTest, PresentationDeliversTheRequestedSizeWithOverlayLines) {
   EXPECT_TRUE(Background(At(160, 40)));
 }
 
-TEST_F(RenderTest, GridAndCursorOverlaysDrawOverTheScene) {
+TEST_F(RenderTest, GridOverlayDrawsOverTheScene) {
   // The grid square in the ground plane seen from above; its lines change the background.
   ModelData* data = NewModelData();
   GpuModel* model = Upload(data);

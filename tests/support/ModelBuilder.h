@@ -39,9 +39,7 @@ inline PolygonData* AddTriangles(ModelGeometry* geometry, std::u16string_view ma
     polygons->normalOffset = 0;
   }
   if (!texCoords.empty()) {
-    Text1024 id;
-    id.Assign(texCoords);
-    GrowArrayAppend(polygons->texSourceIds, &id);
+    AppendTexSourceId(polygons, texCoords);
     polygons->texOffset = 0;
   }
   for (int32_t i : indices) GrowArrayPush<int32_t>(polygons->indices, i);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -183,8 +184,13 @@ TEST(ModelInfo, DefinitionAndPlacementFiles) {
   EXPECT_EQ(placement["lines"][1]["modelPath"].text, "");
 }
 
+// A temporary path of this process, so that parallel runs never share one.
+std::filesystem::path TemporaryPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() / ("mg_model_info_" + std::to_string(::getpid()) + "_" + name);
+}
+
 TEST(ModelInfo, StringsAreEscaped) {
-  std::filesystem::path file = std::filesystem::temp_directory_path() / "mg_model_info_escape.gmf";
+  std::filesystem::path file = TemporaryPath("escape.gmf");
   std::ofstream(file, std::ios::binary) << "a\"b\\c\td\x01|id|0|0|0|0|m|f|1|2|3|4|5|6|7|8|9\n";
   ToolRun run = RunModelInfo({file.string()});
   std::filesystem::remove(file);
@@ -205,7 +211,12 @@ TEST(ModelInfo, ExitStatusAndMessages) {
       {{Fixture("pot.mdf"), "/nonexistent/gone.mdl"}, 1, 1, "gone.mdl"},
       {{"/nonexistent/gone.dae"}, 1, 0, "gone.dae"},
       {{"--collider", "/nonexistent/gone.col"}, 1, 0, "gone.col"},
-      {{Fixture("walk.ani")}, 1, 0, "walk.ani"},
+      {{Fixture("walk.ani")}, 2, 0, "walk.ani needs --model"},
+      {{Fixture("walk.ani"), "--model", Fixture("walker.mdl")}, 0, 1, nullptr},  // either order
+      {{"/nonexistent/gone.mdl"}, 1, 0, "gone.mdl: text model file does not exist"},
+      {{std::string(MG_TEST_FIXTURES) + "/formats"}, 1, 0, "unknown kind"},
+      {{"--collider", std::string(MG_TEST_FIXTURES) + "/formats"}, 1, 0, "collider file is a folder"},
+      {{"--collider", "/dev/zero"}, 1, 0, "is not a regular file"},
       {{Fixture("walker.col")}, 1, 0, "walker.col"},  // a collider needs --collider
       {{Fixture("pot.mdf"), Fixture("p0p0.gmf")}, 0, 2, nullptr},
   };
@@ -221,6 +232,41 @@ TEST(ModelInfo, ExitStatusAndMessages) {
       EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1) << run.errors;
     }
   }
+}
+
+// Files that are not regular files are refused at once with their reason; a named pipe without
+// a writer would block an ordinary open for ever.
+TEST(ModelInfo, SpecialFilesAreRefusedWithTheirReason) {
+  std::filesystem::path dir = TemporaryPath("special");
+  std::filesystem::create_directories(dir / "folder.mdl");
+  ASSERT_EQ(::mkfifo((dir / "pipe.mdl").c_str(), 0600), 0);
+  std::filesystem::create_symlink("loop.mdl", dir / "loop.mdl");
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"pipe.mdl", "text model file is not a regular file"},
+      {"loop.mdl", "text model file has a loop of symbolic links"},
+      {"folder.mdl", "text model file is a folder"},
+  };
+  for (const auto& c : cases) {
+    ToolRun run = RunModelInfo({(dir / c.name).string()});
+    EXPECT_EQ(run.status, 1) << c.name;
+    EXPECT_NE(run.errors.find(c.reason), std::string::npos) << run.errors;
+  }
+  std::filesystem::remove_all(dir);
+}
+
+TEST(ModelInfo, HelpPrintsTheUsageAndSucceeds) {
+  FILE* pipe = popen((Quote(MODEL_INFO_EXE) + " --help 2>&1").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  char buffer[4096];
+  std::size_t got;
+  while ((got = std::fread(buffer, 1, sizeof(buffer), pipe)) > 0) out.append(buffer, got);
+  int status = pclose(pipe);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(out.rfind("usage: model-info", 0), 0u) << out;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/TextEncoding.h"
+#include "platform/WholeFileWriter.h"
 
 namespace demo {
 
@@ -117,11 +118,7 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes) {
   std::error_code ec;
   std::filesystem::path p(path);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (f == nullptr) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  return ok;
+  return WriteWholeFileAtomically(path, bytes);
 }
 
 std::string ToCp932(std::string_view utf8) {

@@ -44,7 +44,7 @@ void Polygons(JsonWriter* json, const PolygonData* polygons) {
   json->Key("texSourceIds");
   json->BeginArray();
   for (int64_t i = 0; i < GrowArrayCount(polygons->texSourceIds); ++i) {
-    json->String(GrowArrayGet<Text1024>(polygons->texSourceIds, i)->View());
+    json->String(TexSourceIdAt(polygons, i)->View());
   }
   json->EndArray();
   const std::pair<const char*, int32_t> offsets[] = {{"vertexOffset", polygons->vertexOffset},

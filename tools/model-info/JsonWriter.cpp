@@ -65,12 +65,12 @@ void JsonWriter::Escaped(std::string_view utf8) {
 void JsonWriter::String(std::string_view utf8) {
   BeforeValue();
   // Messages may carry bytes of a damaged file; only valid UTF-8 goes out.
-  Escaped(Utf16ToUtf8(Utf8ToUtf16(utf8)));
+  Escaped(Utf16ToValidUtf8(Utf8ToUtf16(utf8)));
 }
 
 void JsonWriter::String(std::u16string_view text) {
   BeforeValue();
-  Escaped(Utf16ToUtf8(text));
+  Escaped(Utf16ToValidUtf8(text));
 }
 
 void JsonWriter::Number(double value) {

@@ -25,10 +25,14 @@ constexpr int kExitRead = 0;
 constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
-void Usage() {
-  std::fprintf(stderr,
-               "usage: model-info [--model FILE.mdl] [--collider FILE] FILE...\n"
-               "  FILE: .mdl, .dae, .mdf, .gmf, or .ani after --model\n");
+constexpr const char* kUsage =
+    "usage: model-info [--model FILE.mdl] [--collider FILE] FILE...\n"
+    "  FILE: .mdl, .dae, .mdf, .gmf, or .ani with --model FILE.mdl before or after it\n";
+
+// A usage error: what is wrong, then the usage, on stderr.
+int UsageError(const std::string& problem) {
+  std::fprintf(stderr, "model-info: %s\n%s", problem.c_str(), kUsage);
+  return kExitUsage;
 }
 
 bool EndsWith(std::string_view text, std::string_view suffix) {
@@ -41,9 +45,14 @@ bool EndsWith(std::string_view text, std::string_view suffix) {
   return true;
 }
 
-int Refuse(const std::string& file, const char* why) {
-  std::fprintf(stderr, "model-info: %s: %s\n", file.c_str(), why);
+int Refuse(const std::string& file, const std::string& why) {
+  std::fprintf(stderr, "model-info: %s: %s\n", file.c_str(), why.c_str());
   return kExitRefused;
+}
+
+// The reason a reader gave for refusing a file: its last warning, or `fallback` without one.
+std::string ReasonOf(const WarningSink& warnings, const char* fallback) {
+  return warnings.Messages().empty() ? fallback : warnings.Messages().back();
 }
 
 void Print(const JsonWriter& json) {
@@ -75,7 +84,7 @@ int ShowModel(const std::string& file, bool collada) {
   WarningSink warnings;
   std::u16string path = Utf8ToUtf16(file);
   bool read = collada ? ImportCollada(model.get(), path, &warnings) : ReadModelFile(model.get(), path, &warnings);
-  if (!read) return Refuse(file, collada ? "cannot be opened or parsed" : "cannot be opened");
+  if (!read) return Refuse(file, ReasonOf(warnings, "cannot be read"));
   JsonWriter json = Begin(file);
   DescribeModel(&json, model.get(), collada);
   Finish(&json, warnings);
@@ -83,14 +92,13 @@ int ShowModel(const std::string& file, bool collada) {
 }
 
 int ShowAnimation(const std::string& file, const std::string& modelFile) {
-  if (modelFile.empty()) return Refuse(file, "an animation file needs --model FILE.mdl before it");
   ModelPtr model(CreateModelData());
   WarningSink warnings;
   if (!ReadModelFile(model.get(), Utf8ToUtf16(modelFile), &warnings)) {
-    return Refuse(modelFile, "cannot be opened");
+    return Refuse(modelFile, ReasonOf(warnings, "cannot be read"));
   }
   if (!ReadAnimationFile(model.get(), Utf8ToUtf16(file), &warnings)) {
-    return Refuse(file, "cannot be opened or names another model");
+    return Refuse(file, ReasonOf(warnings, "cannot be read or names another model"));
   }
   JsonWriter json = Begin(file);
   DescribeModel(&json, model.get(), false);
@@ -100,7 +108,7 @@ int ShowAnimation(const std::string& file, const std::string& modelFile) {
 
 int ShowCollider(const std::string& file) {
   Collider collider;
-  std::memset(static_cast<void*>(&collider), 0, sizeof(collider));
+  collider = Collider{};
   InitCollider(&collider);
   WarningSink warnings;
   int status = kExitRead;
@@ -109,7 +117,7 @@ int ShowCollider(const std::string& file) {
     DescribeCollider(&json, &collider);
     Finish(&json, warnings);
   } else {
-    status = Refuse(file, "cannot be opened");
+    status = Refuse(file, ReasonOf(warnings, "cannot be read"));
   }
   ReleaseCollider(&collider);
   return status;
@@ -118,7 +126,7 @@ int ShowCollider(const std::string& file) {
 int ShowDefinition(const std::string& file) {
   auto definition = std::make_unique<ModelDefinition>();
   WarningSink warnings;
-  if (!definition->Read(Utf8ToUtf16(file), &warnings)) return Refuse(file, "cannot be opened");
+  if (!definition->Read(Utf8ToUtf16(file), &warnings)) return Refuse(file, ReasonOf(warnings, "cannot be read"));
   JsonWriter json = Begin(file);
   DescribeDefinition(&json, definition.get());
   Finish(&json, warnings);
@@ -134,7 +142,7 @@ int ShowPlacement(const std::string& file) {
     DescribePlacement(&json, lines);
     Finish(&json, warnings);
   } else {
-    status = Refuse(file, "cannot be opened");
+    status = Refuse(file, ReasonOf(warnings, "cannot be read"));
   }
   GrowArrayDestroy(lines);
   return status;
@@ -147,36 +155,35 @@ int main(int argc, char** argv) {
   struct Job {
     std::string file;
     bool collider;
-    std::string model;
+    std::string model;  // the --model an animation is read into
   };
   std::vector<Job> jobs;
   std::string model;
+  std::vector<std::size_t> waiting;  // animations seen before any --model
   for (int i = 1; i < argc; ++i) {
     std::string_view arg = argv[i];
     if (arg == "--model" || arg == "--collider") {
-      if (i + 1 >= argc) {
-        Usage();
-        return kExitUsage;
-      }
+      if (i + 1 >= argc) return UsageError(std::string(arg) + " needs a file name after it");
       if (arg == "--model") {
         model = argv[++i];
+        // "FILE.ani --model FILE.mdl" reads the animations before it into this model too.
+        for (std::size_t w : waiting) jobs[w].model = model;
+        waiting.clear();
       } else {
         jobs.push_back({argv[++i], true, {}});
       }
     } else if (arg == "--help" || arg == "-h") {
-      Usage();
+      std::fputs(kUsage, stdout);
       return kExitRead;
     } else if (arg.size() > 1 && arg[0] == '-' && arg != "-") {
-      Usage();
-      return kExitUsage;
+      return UsageError("unknown option " + std::string(arg));
     } else {
       jobs.push_back({std::string(arg), false, model});
+      if (model.empty() && EndsWith(arg, ".ani")) waiting.push_back(jobs.size() - 1);
     }
   }
-  if (jobs.empty()) {
-    Usage();
-    return kExitUsage;
-  }
+  if (jobs.empty()) return UsageError("no file named");
+  if (!waiting.empty()) return UsageError("the animation " + jobs[waiting.front()].file + " needs --model FILE.mdl");
   int status = kExitRead;
   for (const Job& job : jobs) {
     int result;

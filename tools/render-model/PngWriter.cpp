@@ -7,25 +7,26 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/WholeFileWriter.h"
+
 bool WritePngFromBgra(const std::string& path, const uint8_t* bgra, int width, int height,
                       int stride, std::string* error) {
-  FILE* file = std::fopen(path.c_str(), "wb");
+  WholeFileWriter writer(path);
+  FILE* file = writer.Stream();
   if (file == nullptr) {
-    if (error) *error = "cannot open " + path + " for writing";
+    if (error) *error = "cannot write " + path + ": " + writer.Error();
     return false;
   }
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
   if (png == nullptr || info == nullptr) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     if (error) *error = "libpng could not start";
     return false;
   }
   std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    std::fclose(file);
     if (error) *error = "libpng failed writing " + path;
     return false;
   }
@@ -45,7 +46,7 @@ bool WritePngFromBgra(const std::string& path, const uint8_t* bgra, int width, i
   }
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
-  bool ok = std::fclose(file) == 0;
-  if (!ok && error) *error = "cannot finish " + path;
+  bool ok = writer.Commit();
+  if (!ok && error) *error = "cannot write " + path + ": " + writer.Error();
   return ok;
 }

@@ -50,16 +50,23 @@ struct Options {
   long frame = -1;     // negative: bind pose unless animations run from frame 0
   std::vector<std::string> animations;
   bool collider = false;
+  bool help = false;
   float background[3] = {0.75f, 0.70f, 0.70f};
 };
 
+constexpr const char* kUsage =
+    "usage: render-model MODEL --out FILE.png [--size WxH] [--yaw D] [--pitch D] "
+    "[--zoom Z] [--frame N] [--animation FILE.ani ...] [--collider] [--background R,G,B]\n";
+
+// A usage error: what is wrong, then the usage, on stderr; exit status 2.
 int Usage(const char* message) {
-  std::fprintf(stderr, "render-model: %s\n", message);
-  std::fprintf(stderr,
-               "usage: render-model MODEL --out FILE.png [--size WxH] [--yaw D] [--pitch D] "
-               "[--zoom Z] [--frame N] [--animation FILE.ani ...] [--collider] "
-               "[--background R,G,B]\n");
+  std::fprintf(stderr, "render-model: %s\n%s", message, kUsage);
   return 2;
+}
+
+// The reason a reader gave for refusing a file: its last warning, or `fallback` without one.
+std::string ReasonOf(const WarningSink& warnings, const char* fallback) {
+  return warnings.Messages().empty() ? fallback : warnings.Messages().back();
 }
 
 bool ParseFloat(const char* text, float* out) {
@@ -74,7 +81,10 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--out") {
+    if (arg == "--help" || arg == "-h") {
+      options->help = true;
+      return true;
+    } else if (arg == "--out") {
       const char* v = next();
       if (!v) return *error = "--out needs a file", false;
       options->out = v;
@@ -181,27 +191,35 @@ int main(int argc, char** argv) {
   Options options;
   std::string error;
   if (!ParseOptions(argc, argv, &options, &error)) return Usage(error.c_str());
+  if (options.help) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
 
   const std::u16string path = Utf8ToUtf16(options.model);
   ModelData* data = CreateModelData();
   bool read = false;
   WarningSink warnings;
+  const char* fallback = "cannot be read";
   switch (ChooseModelReader(path, ReaderRule::kExtensionToken)) {
     case ModelFileKind::kTextModel: read = ReadModelFile(data, path, &warnings); break;
     case ModelFileKind::kCollada: read = ImportCollada(data, path, &warnings); break;
-    case ModelFileKind::kNone: break;
+    case ModelFileKind::kNone: fallback = "is neither a text model (.mdl) nor a COLLADA document (.dae)"; break;
   }
-  for (const std::string& warning : warnings.Messages())
-    std::fprintf(stderr, "render-model: warning: %s\n", warning.c_str());
   if (!read) {
-    std::fprintf(stderr, "render-model: cannot read the model %s\n", options.model.c_str());
+    std::fprintf(stderr, "render-model: %s: %s\n", options.model.c_str(), ReasonOf(warnings, fallback).c_str());
     ReleaseModelData(data);
     return 1;
   }
+  for (const std::string& warning : warnings.Messages())
+    std::fprintf(stderr, "render-model: warning: %s\n", warning.c_str());
   const int64_t ownAnimations = GrowArrayCount(data->animations);
-  for (const std::string& file : options.animations)
-    if (!ReadAnimationFile(data, Utf8ToUtf16(file)))
-      std::fprintf(stderr, "render-model: cannot read the animation %s (skipped)\n", file.c_str());
+  for (const std::string& file : options.animations) {
+    WarningSink animationWarnings;
+    if (!ReadAnimationFile(data, Utf8ToUtf16(file), &animationWarnings))
+      std::fprintf(stderr, "render-model: %s: %s (skipped)\n", file.c_str(),
+                   ReasonOf(animationWarnings, "cannot be read or names another model").c_str());
+  }
 
   CCommonDevice1 device;
   device.SetShaderDirectory(ShaderDirectory(argv[0]));

@@ -24,7 +24,7 @@ struct ModelDeleter {
 struct ColliderRecord {
   Collider collider;
   ColliderRecord() {
-    std::memset(static_cast<void*>(&collider), 0, sizeof(collider));
+    collider = Collider{};
     InitCollider(&collider);
   }
   ~ColliderRecord() { ReleaseCollider(&collider); }
