@@ -10,7 +10,9 @@
 #include "app/context/AppContext.h"
 #include "controls/Controls.h"
 #include "fieldview/view/VerolanthMainField.h"
+#include "fieldview/recovery/RecoveryFile.h"
 #include "panels/ModelViewerWindow.h"
+#include "platform/Paths.h"
 #include "platform/qt/QtGlue.h"
 
 namespace {
@@ -92,6 +94,7 @@ bool FieldViewPane::Create(QWidget* parent, int32_t x, int32_t y, int32_t width,
       screen && screen->refreshRate() > 1.0 ? screen->refreshRate() : kDefaultRefreshRate;
   options.framePeriodSeconds = 1.0 / refresh;
   options.devicePixelRatio = devicePixelRatioF();
+  options.recoveryPath = NativePath(kRecoveryFilePath);
   view_ = std::make_unique<CVerolanthMainField>(std::move(options));
   return view_->Create(this, x, y, width, height);
 }
@@ -148,6 +151,10 @@ bool FieldViewPane::RequestRemoval(int32_t row) {
 
 bool FieldViewPane::WritePlacementFiles() {
   return app_->placementListPane ? app_->placementListPane->WriteFiles() : false;
+}
+
+std::size_t FieldViewPane::RestorePlacements(const std::vector<PlacementSnapshot>& placements) {
+  return view_ ? view_->RestorePlacements(placements) : 0;
 }
 
 void FieldViewPane::WithEditor(const std::function<void(PlacementEditor& editor)>& work) {

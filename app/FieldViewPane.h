@@ -44,6 +44,7 @@ class FieldViewPane : public QWidget,
   // The export belongs to the placement list; the write-file button reaches it here.
   bool WritePlacementFiles() override;
   PlacementSession* Placement() override { return this; }
+  std::size_t RestorePlacements(const std::vector<PlacementSnapshot>& placements) override;
 
   // PlacementSession: the view's editor, once the view exists.
   void WithEditor(const std::function<void(PlacementEditor& editor)>& work) override;

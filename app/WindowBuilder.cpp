@@ -5,14 +5,17 @@
 
 #include "app/FieldViewPane.h"
 #include "app/MainWindow.h"
+#include "app/RecoveryPrompt.h"
 #include "controls/Controls.h"
 #include "fieldview/core/RandomGenerator.h"
+#include "fieldview/recovery/RecoveryFile.h"
 #include "panels/InfoWindow.h"
 #include "panels/ModelListWindow.h"
 #include "panels/ModelTreeWindow.h"
 #include "panels/ModelViewerWindow.h"
 #include "panels/PreviewOnDefinitionClick.h"
 #include "panels/ThumbnailRenderer.h"
+#include "platform/Paths.h"
 #include "platform/TextEncoding.h"
 #include "platform/ToolLog.h"
 #include "platform/qt/MissingTexture.h"
@@ -186,6 +189,9 @@ bool BuildWindows(AppContext* a, const BuildOptions& options) {
     b.button->Create(main, b.rect.x, b.rect.y, b.rect.width, b.rect.height, a->dpiScale);
     b.button->LoadImages(b.normal, b.pressed);
   }
+
+  // Placements a crash or a kill left unexported come back before the field view starts.
+  OfferRecoveryAtStart(NativePath(kRecoveryFilePath), field, main);
 
   // 15, 16. The walking character and the low-detail field; 17. the field view starts.
   field->LoadStartModels();

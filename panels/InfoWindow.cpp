@@ -87,6 +87,13 @@ void CInfoWindow::PaintSnapshot(const InfoSnapshot& s, QImage* image) const {
   for (std::size_t k = 0; k < mode.help.size(); ++k) {
     painter.drawText(QRectF(10, 10 + static_cast<float>(k + 1) * f, w, f), flags, ToQString(mode.help[k]));
   }
+  // The typed number and "align to ground", under the help lines.
+  const std::vector<std::u16string> assist = AssistLinesOf(s);
+  painter.setPen(ToColor(kInfoHighlight));
+  for (std::size_t k = 0; k < assist.size(); ++k) {
+    const float y = 10 + static_cast<float>(mode.help.size() + 2 + k) * f;
+    painter.drawText(QRectF(10, y, w, f), flags, ToQString(assist[k]));
+  }
 
   // The box with the file line, ORIGINAL / COPY and the three values.
   const float boxTop = h - 9 * unit;

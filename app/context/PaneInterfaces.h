@@ -4,13 +4,16 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "controls/ControlSinks.h"
 
 class PlacementSession;
 class QWidget;
+struct PlacementSnapshot;
 
 // The main window's actions (close sequence, minimise, maximise), called by the title buttons.
 class AppShell : public WindowActions {};
@@ -45,6 +48,8 @@ class FieldViewInterface : public PlacementActions {
   virtual bool OfferCursorModel(std::u16string_view path) = 0;
   // The placement state the placement list and the info pane show; null without one.
   virtual PlacementSession* Placement() { return nullptr; }
+  // Brings back the placements a recovery file kept; how many came back.
+  virtual std::size_t RestorePlacements(const std::vector<PlacementSnapshot>&) { return 0; }
 };
 
 // The info pane: the current mode's key help and the selected model's transform.

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "fieldview/precision/EditOperation.h"
+
 enum EditMode : int32_t {
   MODE_NO_MODEL = 0,  // no model has been chosen yet
   MODE_PLACE = 1,     // the cursor model follows the cursor; a left click places it
@@ -35,8 +37,6 @@ enum EditMode : int32_t {
   MODE_ADJUST_ROTATE_Y,
   MODE_ADJUST_ROTATE_Z,
 };
-
-enum class EditOperation : int32_t { kMove = 0, kScale = 1, kRotate = 2 };
 
 inline constexpr int32_t kFirstSubMode = MODE_PLACE_MOVE;
 inline constexpr int32_t kLastSubMode = MODE_ADJUST_ROTATE_Z;

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "fieldview/core/RandomGenerator.h"
+#include "fieldview/editing/EditAssist.h"
 #include "fieldview/editing/EditModes.h"
 #include "platform/FixedText.h"
 #include "render/math/Matrix.h"
@@ -78,6 +79,9 @@ struct EditingState {
   int32_t selectedRow = 0;
 
   RandomGenerator random;
+
+  // Typed numbers, snapping and ground alignment of the edit in progress.
+  EditAssistState assist;
 };
 
 // The current values of the six random-range fields: scale X, Y, Z and rotation X, Y, Z.

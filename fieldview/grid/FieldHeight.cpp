@@ -21,8 +21,23 @@ bool AllBeyond(float a, float b, float c, float value) {
   return (a > value && b > value && c > value) || (a < value && b < value && c < value);
 }
 
-// Raises *best to the highest accepted hit of the shape's triangles at (x, y).
-bool ShapeHeight(const CollisionShape* shape, float x, float y, float* best) {
+// The unit normal of the triangle, turned to point up; (0, 0, 1) for a degenerate one.
+void UpwardNormal(const Vec3& a, const Vec3& b, const Vec3& c, float normal[3]) {
+  const double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z;
+  const double vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+  double nx = uy * vz - uz * vy, ny = uz * vx - ux * vz, nz = ux * vy - uy * vx;
+  const double length = std::sqrt(nx * nx + ny * ny + nz * nz);
+  if (!(length > 0.0)) {
+    normal[0] = 0.0f, normal[1] = 0.0f, normal[2] = 1.0f;
+    return;
+  }
+  if (nz < 0.0) nx = -nx, ny = -ny, nz = -nz;
+  normal[0] = float(nx / length), normal[1] = float(ny / length), normal[2] = float(nz / length);
+}
+
+// Raises *best to the highest accepted hit of the shape's triangles at (x, y); `normal`, when
+// given, receives the normal of that triangle.
+bool ShapeHeight(const CollisionShape* shape, float x, float y, float* best, float* normal) {
   bool found = false;
   const ColliderVertex* v = shape->skinnedMeshVertices;
   if (v == nullptr) return false;
@@ -39,6 +54,7 @@ bool ShapeHeight(const CollisionShape* shape, float x, float y, float* best) {
     if (h > *best && std::fabs(h) > kZeroHeight) {
       *best = h;
       found = true;
+      if (normal != nullptr) UpwardNormal(PositionOf(a), PositionOf(b), PositionOf(c), normal);
     }
   }
   return found;
@@ -50,7 +66,7 @@ bool ColliderHolds(const Collider* collider, float x, float y) {
 }
 }  // namespace
 
-bool FieldHeight(const FieldModelLists* lists, Float4* result) {
+bool FieldHeight(const FieldModelLists* lists, Float4* result, float* normal) {
   const float x = result->x;
   const float y = result->y;
   float best = kNoFieldHeight;
@@ -63,7 +79,7 @@ bool FieldHeight(const FieldModelLists* lists, Float4* result) {
     for (int64_t i = 0; i < GrowArrayCount(collider->shapes); ++i) {
       const CollisionShape* shape = *GrowArrayGet<CollisionShape*>(collider->shapes, i);
       if (shape == nullptr || shape->type != kColliderTypeMesh) continue;
-      if (ShapeHeight(shape, x, y, &best)) found = true;
+      if (ShapeHeight(shape, x, y, &best, normal)) found = true;
     }
   });
   result->z = best;

@@ -17,5 +17,7 @@ inline constexpr float kNoFieldHeight = -10000.0f;
 
 // Fills result->z with the ground height under (result->x, result->y) and result->w with 0, and
 // returns true; without accepted ground, result->z = -10000, x, y and w stay, and it returns
-// false. The caller holds lists->mutex.
-bool FieldHeight(const FieldModelLists* lists, Float4* result);
+// false. `normal` (three floats), when given, receives the unit normal of the triangle the
+// height came from, pointing up; it is left as it was when no ground was found. The caller holds
+// lists->mutex.
+bool FieldHeight(const FieldModelLists* lists, Float4* result, float* normal = nullptr);

@@ -6,8 +6,8 @@ void EditHistory::RecordPlacement(const PlacementSnapshot& placement, int32_t ro
   Push({Kind::kPlacement, placement, row, {}, {}});
 }
 
-void EditHistory::RecordAdjustment(std::u16string_view name, const PlacedTransform& before,
-                                   const PlacedTransform& after) {
+void EditHistory::RecordAdjustment(std::u16string_view name, const PlacementTransform& before,
+                                   const PlacementTransform& after) {
   if (before == after) return;
   PlacementSnapshot named;
   named.name = std::u16string(name);

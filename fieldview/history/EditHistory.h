@@ -26,7 +26,7 @@ class PlacementTarget {
   // Removes the placed model and the record named `name`. False when there is none.
   virtual bool RemovePlacement(std::u16string_view name) = 0;
   // Gives the placed model named `name` the transform. False when there is none.
-  virtual bool SetPlacementTransform(std::u16string_view name, const PlacedTransform& transform) = 0;
+  virtual bool SetPlacementTransform(std::u16string_view name, const PlacementTransform& transform) = 0;
 };
 
 class EditHistory {
@@ -35,8 +35,8 @@ class EditHistory {
   void RecordPlacement(const PlacementSnapshot& placement, int32_t row);
   // A move, scale or rotation of the placed model `name` was confirmed. An adjustment that
   // changed nothing is not a step. Clears what could be redone.
-  void RecordAdjustment(std::u16string_view name, const PlacedTransform& before,
-                        const PlacedTransform& after);
+  void RecordAdjustment(std::u16string_view name, const PlacementTransform& before,
+                        const PlacementTransform& after);
   // The placed model of record `row` was deleted; `placement` is what it was just before.
   void RecordDeletion(const PlacementSnapshot& placement, int32_t row);
 
@@ -58,8 +58,8 @@ class EditHistory {
     Kind kind;
     PlacementSnapshot placement;  // the record; for an adjustment only `name` is used
     int32_t row = 0;
-    PlacedTransform before;  // adjustment: the transform before and after
-    PlacedTransform after;
+    PlacementTransform before;  // adjustment: the transform before and after
+    PlacementTransform after;
   };
 
   void Push(Step step);

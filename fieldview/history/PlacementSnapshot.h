@@ -7,12 +7,12 @@
 #include <string>
 
 // The transform of a placed model: four floats each, rotations in degrees about x, y and z.
-struct PlacedTransform {
+struct PlacementTransform {
   float position[4] = {0.0f, 0.0f, 0.0f, 0.0f};
   float scale[4] = {1.0f, 1.0f, 1.0f, 0.0f};
   float rotation[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 
-  bool operator==(const PlacedTransform&) const = default;
+  bool operator==(const PlacementTransform&) const = default;
 };
 
 // A placement record with its model's transform.
@@ -22,7 +22,7 @@ struct PlacementSnapshot {
   std::u16string modelIdentifier;
   std::u16string firstLevelPath;
   std::u16string definitionPath;
-  PlacedTransform transform;
+  PlacementTransform transform;
 
   bool operator==(const PlacementSnapshot&) const = default;
 };

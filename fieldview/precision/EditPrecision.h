@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-enum class EditOperation { kMove, kScale, kRotate };
+#include "fieldview/precision/EditOperation.h"
 
 inline constexpr float kSnapGroundStep = 1.0f;     // x / y of a move, units
 inline constexpr float kSnapHeightStep = 0.1f;     // z of a move, units

@@ -90,7 +90,13 @@ class CVerolanthMainField::EditingTargets : public EditTargets {
   }
   void RepaintList() override { view_->options_.repaintList(); }
   void RepaintMainWindow() override { view_->options_.repaintMainWindow(); }
-  void RequestPlacementReload() override { ::RequestPlacementReload(&view_->placement_); }
+  // Only an export asks for this: its lines are in the game's files now, so the history goes
+  // and the recovery file follows the records left.
+  void RequestPlacementReload() override {
+    ::RequestPlacementReload(&view_->placement_);
+    view_->history_.Clear();
+    view_->placementsChanged_ = true;
+  }
 
  private:
   CVerolanthMainField* view_;

@@ -3,9 +3,14 @@
 // the state lock; the editor's calls and the cursor pick also the list lock (state lock first).
 #include <mutex>
 
+#include "fieldview/editing/EditAssist.h"
 #include "fieldview/grid/FieldHeight.h"
 #include "fieldview/models/FieldModelLists.h"
 #include "fieldview/view/VerolanthMainField.h"
+
+namespace {
+constexpr uint32_t kMouseKeyControl = 0x0008;  // the message's key-state word: Ctrl held
+}  // namespace
 
 void CVerolanthMainField::OnLButtonDown(uint32_t, int32_t x, int32_t y) {
   // The chosen definition and the random ranges are read before any lock is taken.
@@ -14,7 +19,10 @@ void CVerolanthMainField::OnLButtonDown(uint32_t, int32_t x, int32_t y) {
   EditWithLocks([&] {
     state_.editing.lastCursor = {x, y};
     state_.leftButtonDown = true;
-    if (editor_) editor_->OnLeftButton(choice, ranges);
+    if (!editor_) return;
+    const ConfirmStart start = NoteConfirmStart();
+    editor_->OnLeftButton(choice, ranges);
+    RecordConfirmedStep(start);
   });
   if (host_) host_->RepaintWindow();
 }
@@ -61,7 +69,8 @@ void CVerolanthMainField::OnRButtonUp(uint32_t, int32_t, int32_t) {
   if (host_) host_->RepaintWindow();
 }
 
-void CVerolanthMainField::OnMouseMove(uint32_t, int32_t x, int32_t y) {
+void CVerolanthMainField::OnMouseMove(uint32_t keys, int32_t x, int32_t y) {
+  const bool ctrlHeld = (keys & kMouseKeyControl) != 0;
   if (host_) host_->TakeFocus();
   bool edited = false;
   {
@@ -70,10 +79,16 @@ void CVerolanthMainField::OnMouseMove(uint32_t, int32_t x, int32_t y) {
     if (editor_) {
       // An edit step needs the placed models (the list lock) and the camera's ground points.
       std::lock_guard<std::mutex> lists(lists_->mutex);
+      // The step works on the free value; a typed number or Ctrl then decide what is shown.
+      BeginAssistedStep(&editing);
       edited = editor_->OnMouseMoveEdit({x, y}, [this](ClientPoint p, Float4* point) {
         return GroundPoint(&state_.camera, static_cast<float>(p.x), static_cast<float>(p.y),
                            state_.clientWidth, state_.clientHeight, point);
       });
+      if (edited) {
+        EndAssistedStep(&editing, ctrlHeld);
+        editor_->PushTransforms();
+      }
     }
     if (!edited) {
       MoveCameraByMouse(x, y);

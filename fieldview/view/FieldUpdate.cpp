@@ -1,5 +1,6 @@
 // The field view's Update, one function per step, run on the frame thread with the state lock
 // and the list lock held.
+#include <cstdio>
 #include <cstring>
 
 #include "fieldview/character/CharacterCamera.h"
@@ -12,11 +13,16 @@
 
 bool CVerolanthMainField::Update() {
   TakeLoaderResults();
-  if (editor_) editor_->ApplyPendingRemoval();
+  if (editor_) {
+    const RemovalStart removal = NoteRemovalStart();
+    editor_->ApplyPendingRemoval();
+    RecordRemovalStep(removal);
+  }
   ExchangeCursorModel();
   FollowFocusPoint();
   AdvanceModels();
   WriteFrameConstants();
+  SubmitRecovery();
   renderNeeded_ = PictureChanged();
   return true;
 }
@@ -85,6 +91,8 @@ void CVerolanthMainField::WriteFrameConstants() {
   draw_.cellX = editing.cellX;
   draw_.cellY = editing.cellY;
   draw_.placeAsCopy = editing.placeAsCopy;
+  std::snprintf(draw_.typedNumber, sizeof draw_.typedNumber, "%s", editing.assist.typed.Text().c_str());
+  draw_.groundAlign = editing.assist.groundAlign;
 }
 
 // Whether this frame's picture can differ from the last rendered one: the camera's constants,

@@ -55,6 +55,7 @@ bool CVerolanthMainField::Create(FieldViewHost* host, int32_t, int32_t, int32_t 
   state_.camera.viewportHeight = renderHeight_;
   if (host_) host_->RepaintWindow();
   CreateEditing();
+  CreateHistory();
   return true;
 }
 
@@ -199,10 +200,13 @@ void CVerolanthMainField::RenderFrame() {
 
 void CVerolanthMainField::OnKeyboard(const uint8_t keys[256]) {
   std::lock_guard<std::mutex> lock(stateMutex_);
-  ApplyEditingKeys(&state_.editing, keys);
+  uint8_t editingKeys[kKeyCount];
+  EditingKeysOf(keys, editingKeys);
+  ApplyEditingKeys(&state_.editing, editingKeys);
   // The arrow keys drive the walking character whether or not its viewpoint is on.
   std::lock_guard<std::mutex> listLock(lists_->mutex);
   CharacterKeys(FindCharacter(lists_), &state_.characterWalk, keys);
+  ApplyShortcuts(keys);
 }
 
 void CVerolanthMainField::SetClientSize(int32_t width, int32_t height) {
@@ -221,10 +225,12 @@ void CVerolanthMainField::SetAspectRatio(float aspectRatio) {
 
 void CVerolanthMainField::FeedKey(int32_t code, bool down) {
   if (device_) device_->SetKeyState(code, down);
+  if (down && code >= 0 && code < kKeyCount) pressedSinceFrame_[code].store(1, std::memory_order_release);
 }
 
 void CVerolanthMainField::ClearKeys() {
   if (device_) device_->ClearKeyboard();
+  for (auto& pressed : pressedSinceFrame_) pressed.store(0, std::memory_order_release);
 }
 
 FieldViewState CVerolanthMainField::StateSnapshot() const {

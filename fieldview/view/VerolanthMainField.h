@@ -10,6 +10,10 @@
 //   model. The placement records are guarded by it and by the list lock together.
 // - The placement editor (PlacementEditor) is always called with both locks held; it loads a
 //   placed model with both released (a model load may show a message box).
+// - Undo and redo run on the frame thread in OnKeyboard with both locks held; a placement they
+//   bring back is loaded there, between two frames. The history is guarded by the state lock.
+// - The recovery writer gets the placements from Update (frame thread) after a change; Submit
+//   only swaps the list in, the writing happens on the writer's own thread.
 // - The info pane is repainted at the end of every frame with no lock held, waiting for the UI
 //   thread only until the stop flag is raised.
 // - `lists_->mutex` guards the seven lists. The frame thread holds it from Update to the end of
@@ -36,6 +40,9 @@
 #include "fieldview/character/CharacterStep.h"
 #include "fieldview/control/FrameRate.h"
 #include "fieldview/editing/PlacementEditor.h"
+#include "fieldview/history/EditHistory.h"
+#include "fieldview/precision/EditShortcuts.h"
+#include "fieldview/recovery/RecoveryWriter.h"
 #include "fieldview/placement/PlacementCells.h"
 #include "fieldview/grid/TerrainLoader.h"
 #include "fieldview/view/DispWindow.h"
@@ -78,6 +85,8 @@ struct FieldViewOptions {
   bool redrawUnchanged = false;
   // Leaves out field models wholly outside the view (the same picture; off for comparisons).
   std::function<bool()> cullOutsideView = [] { return true; };
+  // The recovery file the placements not yet exported are kept in (native path); empty: none.
+  std::string recoveryPath;
 };
 
 // The render size on a GPU, and the one a CPU device uses when forced.
@@ -117,6 +126,17 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   void WithEditor(const std::function<void(PlacementEditor& editor)>& work) override;
   // Runs one placement-file loader pass on the calling thread.
   void RunPlacementPass();
+
+  // Brings back placements kept by the recovery file, in order, each with its record, name,
+  // model and transform (not undoable). Returns how many came back; a model that cannot be
+  // loaded is left out. UI thread, before Start.
+  size_t RestorePlacements(const std::vector<PlacementSnapshot>& placements);
+  // The undo and redo steps held (any thread).
+  size_t UndoSteps() const;
+  size_t RedoSteps() const;
+  // Hands the placements to the recovery writer now and waits until they are on the disk
+  // (tests).
+  void FlushRecovery();
 
   // Start-up: the walking character "SKELTON" and the low-detail field "FIELD_LOW"; a model
   // that does not load is dropped. UI thread, before Start.
@@ -196,7 +216,37 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   // The placement editor's view of this field view (FieldEditing.cpp).
   class EditingTargets;
   friend class EditingTargets;
+  // Undo and redo acting on the placed models and records (FieldHistory.cpp).
+  class HistoryTarget;
+  friend class HistoryTarget;
+  // What a left click or Enter confirms, noted before the editor runs; the steps it makes.
+  struct ConfirmStart {
+    int32_t mode = 0;
+    int32_t recordCount = 0;
+    PlacementTransform adjustBefore;
+  };
+  ConfirmStart NoteConfirmStart() const;
+  void RecordConfirmedStep(const ConfirmStart& start);
+  // The removal the frame thread is about to apply, and its deletion step once applied.
+  struct RemovalStart {
+    int32_t row = 0;
+    PlacementSnapshot placement;
+  };
+  RemovalStart NoteRemovalStart() const;
+  void RecordRemovalStep(const RemovalStart& start);
+  // The key state the held editing keys read: without G, Z and Y while Ctrl is held.
+  static void EditingKeysOf(const uint8_t keys[256], uint8_t editingKeys[256]);
+  // The new keys of one frame (undo, redo, align to ground, a typed number); both locks held.
+  void ApplyShortcuts(const uint8_t keys[256]);
+  void UndoOrRedo(bool undo);
+  void FollowHistoryStep(const std::u16string& name);
+  // Gives the selected placed model the ground's slope under its centre as x / y rotation.
+  void AlignSelectedToGround();
+  // Every record with its model's transform, in list order.
+  std::vector<PlacementSnapshot> PlacementSnapshots() const;
+  void SubmitRecovery();
   void CreateEditing();
+  void CreateHistory();
   void StartPlacementPass();
   // Holds both locks for an editor call from a mouse operation; PlaceModel releases them while
   // it loads.
@@ -236,6 +286,8 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
     ClientPoint cursorClient;
     int32_t cellX, cellY;
     int32_t placeAsCopy;
+    char typedNumber[kNumericEntryLength + 1];  // the info pane shows it
+    bool groundAlign;
 
     bool operator==(const DrawValues& o) const {
       return SameFloats(&cursorPoint, &o.cursorPoint, sizeof(cursorPoint)) && zoom == o.zoom && grid == o.grid &&
@@ -244,7 +296,8 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
              cursorGpuModel == o.cursorGpuModel && editMode == o.editMode &&
              SameFloats(&placed, &o.placed, sizeof(placed)) && cursorClient.x == o.cursorClient.x &&
              cursorClient.y == o.cursorClient.y && cellX == o.cellX && cellY == o.cellY &&
-             placeAsCopy == o.placeAsCopy;
+             placeAsCopy == o.placeAsCopy && std::strcmp(typedNumber, o.typedNumber) == 0 &&
+             groundAlign == o.groundAlign;
     }
     // Float records compared bit for bit (they hold no padding).
     static bool SameFloats(const void* a, const void* b, size_t size) { return std::memcmp(a, b, size) == 0; }
@@ -266,6 +319,17 @@ class CVerolanthMainField : public CDispWindow, public PlacementSession {
   HeldLocks heldLocks_;  // UI thread, during an editor call from a mouse operation
   LoadedModel cursorModel_;
   LoadedModel pendingModel_;
+  // Undo and redo (state lock); the new-key detection (frame thread); the recovery writer and
+  // whether the placements changed since they were last handed to it (state lock).
+  EditHistory history_;
+  std::unique_ptr<PlacementTarget> historyTarget_;  // a HistoryTarget
+  EditShortcuts shortcuts_;
+  // Keys that went down since the frame thread last looked (FeedKey sets, OnKeyboard takes with
+  // acquire / release): the shortcuts see a tap shorter than a frame, the held editing keys do
+  // not (they read the device's state as it is).
+  std::atomic<uint8_t> pressedSinceFrame_[256] = {};
+  std::unique_ptr<RecoveryWriter> recovery_;
+  bool placementsChanged_ = false;
   std::vector<LoadedModel> supersededModels_;  // offers replaced before the frame took them
   std::atomic<int32_t> modelSwapPending_{0};  // set last by OfferCursorModel, cleared by Update
 

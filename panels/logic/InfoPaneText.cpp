@@ -108,5 +108,16 @@ InfoSnapshot MakeInfoSnapshot(const EditingState& state, const PlacementRecord* 
   snapshot.values = ValuesOf(state);
   snapshot.cellName.assign(state.cellName.View());
   if (picked != nullptr) snapshot.placementKind = picked->placeAsCopy == 0 ? u"ORIGINAL" : u"COPY";
+  for (char c : state.assist.typed.Text()) snapshot.typedNumber.push_back(static_cast<char16_t>(c));
+  snapshot.groundAlign = state.assist.groundAlign;
   return snapshot;
+}
+
+std::vector<std::u16string> AssistLinesOf(const InfoSnapshot& snapshot) {
+  std::vector<std::u16string> lines;
+  if (!snapshot.typedNumber.empty()) {
+    lines.push_back(u"Typed value: " + snapshot.typedNumber + u"  (Enter: confirm, Esc: cancel)");
+  }
+  if (snapshot.groundAlign) lines.push_back(u"Align to ground: on (Ctrl+G)");
+  return lines;
 }

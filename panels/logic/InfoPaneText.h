@@ -65,7 +65,14 @@ struct InfoSnapshot {
   std::u16string cellName;
   // "ORIGINAL" or "COPY" of the picked record; empty when no existing record is picked.
   std::u16string placementKind;
+  // The number typed during the edit in progress ("-12.5"); empty when none.
+  std::u16string typedNumber;
+  bool groundAlign = false;
 };
+
+// The lines shown under the mode's help: the typed number and the "align to ground" setting
+// (none when neither is in use).
+std::vector<std::u16string> AssistLinesOf(const InfoSnapshot& snapshot);
 
 // The snapshot of `state` with the picked record (null when none) of the placement list.
 InfoSnapshot MakeInfoSnapshot(const EditingState& state, const PlacementRecord* pickedRecord);

@@ -121,3 +121,29 @@ TEST(FieldModelLists, SearchesAndRemovalByName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The normal comes from the triangle the height came from, pointing up whatever its winding.
+TEST_F(FieldHeightTest, NormalOfTheHighestTrianglePointsUp) {
+  // A slope rising 1 in x per unit (45 degrees), wound clockwise seen from above, under a flat
+  // triangle at 2 that only covers x < 2.
+  const Triangle slope{{{0, 0, 0.5f}, {0, 10, 0.5f}, {10, 0, 10.5f}}};
+  const Triangle low{{{0, 0, 2}, {2, 0, 2}, {0, 2, 2}}};
+  CursorListAppend(lists_->fieldCells, Cell(u"Field2-1", {low, slope}));
+  Float4 p{5, 1, 0, 0};
+  float normal[3] = {7, 7, 7};
+  ASSERT_TRUE(FieldHeight(lists_, &p, normal));
+  EXPECT_NEAR(p.z, 5.5f, 1e-3f);
+  EXPECT_NEAR(normal[0], -0.70710678f, 1e-5f);
+  EXPECT_NEAR(normal[1], 0.0f, 1e-6f);
+  EXPECT_NEAR(normal[2], 0.70710678f, 1e-5f);
+  Float4 flat{0.5f, 0.5f, 0, 0};
+  ASSERT_TRUE(FieldHeight(lists_, &flat, normal));  // the flat one is higher here
+  EXPECT_NEAR(normal[2], 1.0f, 1e-6f);
+  Float4 outside{50, 50, 0, 0};
+  EXPECT_FALSE(FieldHeight(lists_, &outside, normal));
+  EXPECT_NEAR(normal[2], 1.0f, 1e-6f);  // left as it was
+}
+
+}  // namespace

@@ -25,7 +25,7 @@ class ListTarget : public PlacementTarget {
     }
     return false;
   }
-  bool SetPlacementTransform(std::u16string_view name, const PlacedTransform& transform) override {
+  bool SetPlacementTransform(std::u16string_view name, const PlacementTransform& transform) override {
     for (PlacementSnapshot& row : rows) {
       if (row.name == name) {
         row.transform = transform;
@@ -53,8 +53,8 @@ PlacementSnapshot Placement(const char* name, int32_t copy = 0) {
   return placement;
 }
 
-PlacedTransform MovedTo(float x) {
-  PlacedTransform transform;
+PlacementTransform MovedTo(float x) {
+  PlacementTransform transform;
   transform.position[0] = x;
   return transform;
 }
@@ -70,7 +70,7 @@ struct Session {
   void Move(const char* name, float x) {
     for (PlacementSnapshot& row : list.rows) {
       if (row.name == std::u16string(name, name + std::char_traits<char>::length(name))) {
-        const PlacedTransform before = row.transform;
+        const PlacementTransform before = row.transform;
         row.transform = MovedTo(x);
         history.RecordAdjustment(row.name, before, row.transform);
       }
