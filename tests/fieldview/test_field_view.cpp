@@ -170,12 +170,14 @@ TEST(ViewCulling, OnlyBoxesWhollyBeyondOnePlaneAreSkipped) {
   }
 }
 
-// The names of the loaded field cells and the most that were ever loaded at once.
+// The names of the loaded field cells. A cell still loading is skipped, as the view's own
+// searches skip it: its loader thread is still writing its record.
 std::set<std::u16string> CellNames(CVerolanthMainField* view) {
   std::set<std::u16string> names;
   view->WithLists([&](FieldModelLists* lists) {
-    ForEachInList<PlacedModel>(lists->fieldCells,
-                               [&](PlacedModel* c) { names.emplace(c->name.View()); });
+    ForEachInList<PlacedModel>(lists->fieldCells, [&](PlacedModel* c) {
+      if (c->ready.load(std::memory_order_acquire)) names.emplace(c->name.View());
+    });
   });
   return names;
 }
