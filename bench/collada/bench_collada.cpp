@@ -5,8 +5,8 @@
 // in a forked child, so that its peak resident size (ru_maxrss) is its own; the best of several runs
 // is reported with the ratios.
 //
-// Usage: bench_collada [runs] [character.dae]. The generated documents are written to /tmp and removed
-// afterwards (kept with MG_BENCH_KEEP set).
+// Usage: bench_collada [runs] [character.dae]. The generated documents are written to a folder of
+// the run's own under the temporary directory, removed afterwards.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include "model/ModelData.h"
 #include "model/collada/ImportCollada.h"
 #include "platform/TextEncoding.h"
+#include "bench/BenchTempFolder.h"
 #include "bench/collada/GridDocument.h"
 
 #ifdef MG_BENCH_HAVE_ASSIMP
@@ -267,8 +268,9 @@ void Compare(const char* title, const std::string& path, int runs) {
 int main(int argc, char** argv) {
   int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   std::string character = argc > 2 ? argv[2] : std::string(MG_TEST_FIXTURES) + "/real/collada/threejs/stormtrooper/stormtrooper.dae";
-  std::string grid = "/tmp/mg_bench_collada_grid.dae";
-  std::string generated = "/tmp/mg_bench_collada_character.dae";
+  const BenchTempFolder folder;
+  std::string grid = folder.File("grid.dae");
+  std::string generated = folder.File("character.dae");
   auto start = std::chrono::steady_clock::now();
   if (!WriteGridDocument(grid) || !WriteCharacter(generated)) {
     std::fprintf(stderr, "cannot write %s or %s\n", grid.c_str(), generated.c_str());
@@ -279,9 +281,5 @@ int main(int argc, char** argv) {
   Compare("one million triangles with normals and UVs", grid, runs);
   Compare("skinned, animated character", character, runs);
   Compare("generated skinned, animated character (60 joints, 50k vertices x 4 influences, 100 keys)", generated, runs);
-  if (std::getenv("MG_BENCH_KEEP") == nullptr) {
-    std::remove(grid.c_str());
-    std::remove(generated.c_str());
-  }
   return 0;
 }

@@ -1,5 +1,5 @@
-// Generates a text model of about 50 MB (float arrays, an index line, weights) in /tmp, then
-// times ReadModelFile against a bare pass over the same file that only loads it, splits its
+// Generates a text model of about 50 MB (float arrays, an index line, weights) in a temporary
+// folder of the run's own, then times ReadModelFile against a bare pass over the same file that only loads it, splits its
 // lines at spaces and converts every token to a float. Prints both speeds in MB/s and the ratio
 // (reader time / bare time; goal <= 1.5). Best of several rounds each.
 #include <fast_float/fast_float.h>
@@ -9,6 +9,7 @@
 #include <random>
 #include <string>
 
+#include "bench/BenchTempFolder.h"
 #include "bench/model/BestSeconds.h"
 #include "model/TextModelReader.h"
 #include "platform/LineReader.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr int kRounds = 5;
 constexpr int kVertices = 420'000;
-constexpr char kPath[] = "/tmp/mg_bench_text_model.mdl";
 
 void AppendFloats(std::string* out, std::mt19937* random, int count) {
   std::uniform_real_distribution<float> value(-100.0f, 100.0f);
@@ -67,12 +67,14 @@ volatile double sink;
 
 int main() {
   std::string text = MakeModel();
-  std::FILE* out = std::fopen(kPath, "wb");
+  const BenchTempFolder folder;
+  const std::string file = folder.File("model.mdl");
+  std::FILE* out = std::fopen(file.c_str(), "wb");
   if (out == nullptr) return 1;
   std::fwrite(text.data(), 1, text.size(), out);
   std::fclose(out);
   double megabytes = static_cast<double>(text.size()) / 1e6;
-  std::u16string path = Utf8ToUtf16(kPath);
+  std::u16string path = Utf8ToUtf16(file);
 
   int64_t tuples = 0;
   double reader = BestSeconds(kRounds, [&] {
@@ -103,10 +105,9 @@ int main() {
     }
     sink = sum;
   });
-  std::printf("file: %s, %.1f MB, %lld position tuples\n", kPath, megabytes, static_cast<long long>(tuples));
+  std::printf("file: %s, %.1f MB, %lld position tuples\n", file.c_str(), megabytes, static_cast<long long>(tuples));
   std::printf("ReadModelFile: %8.1f ms  %7.1f MB/s\n", reader * 1e3, megabytes / reader);
   std::printf("bare pass:     %8.1f ms  %7.1f MB/s\n", bare * 1e3, megabytes / bare);
   std::printf("ratio reader / bare: %.2f (goal <= 1.5)\n", reader / bare);
-  std::remove(kPath);
   return 0;
 }

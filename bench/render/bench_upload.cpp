@@ -6,6 +6,8 @@
 //   bench_upload [runs, default 3]   (run under taskset -c 0,1 for the two-core figure)
 #include <unistd.h>
 
+#include "bench/BenchTempFolder.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -38,7 +40,8 @@ double ResidentMegabytes() {
 
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-  const std::string path = "/tmp/mg_bench_upload_grid_" + std::to_string(::getpid()) + ".dae";
+  const BenchTempFolder folder;
+  const std::string path = folder.File("grid.dae");
   if (!WriteGridDocument(path)) {
     std::fprintf(stderr, "cannot write %s\n", path.c_str());
     return 1;
