@@ -29,6 +29,7 @@
 #include "panels/ModelTreeWindow.h"
 #include "platform/TextEncoding.h"
 #include "render/GpuModel.h"
+#include "tests/app/PaneMouse.h"
 #include "tests/app/QtTestSupport.h"
 
 namespace {
@@ -65,19 +66,10 @@ class PlacementEndToEnd : public ::testing::Test {
   }
 
   void Move(int x, int y) {
-    QMouseEvent event(QEvent::MouseMove, QPointF(x, y), QPointF(pane_->mapToGlobal(QPoint(x, y))), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(pane_, &event);
     last_ = {x, y};
+    SendMouseMove(pane_, last_);
   }
-  void Click(Qt::MouseButton button) {
-    const QPointF at(last_.x(), last_.y());
-    QMouseEvent press(QEvent::MouseButtonPress, at, QPointF(pane_->mapToGlobal(last_)), button, button, Qt::NoModifier);
-    QApplication::sendEvent(pane_, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, QPointF(pane_->mapToGlobal(last_)), button, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(pane_, &release);
-  }
+  void Click(Qt::MouseButton button) { SendClick(pane_, last_, button); }
   // Holds a key until the frame thread has read it into the mode `mode`, then lets it go.
   bool HoldKeyUntil(Qt::Key key, int32_t mode) {
     QTest::keyPress(app_->mainWindow, key);

@@ -26,6 +26,7 @@
 #include "fieldview/view/VerolanthMainField.h"
 #include "panels/ModelTreeWindow.h"
 #include "render/GpuModel.h"
+#include "tests/app/PaneMouse.h"
 #include "tests/app/QtTestSupport.h"
 
 namespace {
@@ -74,19 +75,10 @@ class UndoRecoveryEndToEnd : public ::testing::Test {
     ASSERT_TRUE(WaitForFrames(3));
   }
   void Move(int x, int y) {
-    QMouseEvent event(QEvent::MouseMove, QPointF(x, y), QPointF(pane_->mapToGlobal(QPoint(x, y))), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(pane_, &event);
     last_ = {x, y};
+    SendMouseMove(pane_, last_);
   }
-  void LeftClick() {
-    const QPointF at(last_);
-    const QPointF global(pane_->mapToGlobal(last_));
-    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(pane_, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(pane_, &release);
-  }
+  void LeftClick() { SendClick(pane_, last_, Qt::LeftButton); }
   // Places a crate at pixel (x, y) and returns to placing; its unique name.
   std::u16string PlaceAt(int x, int y, bool backToPlacing = true) {
     Move(x - 3, y - 3);
